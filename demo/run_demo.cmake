@@ -1,0 +1,11 @@
+# Makes the demo folder afresh and stamps every module in it.
+file(REMOVE_RECURSE "${DEMO}")
+file(MAKE_DIRECTORY "${DEMO}")
+file(COPY "${SOURCE}/PLIX.CFG" DESTINATION "${DEMO}")
+execute_process(COMMAND "${MAKE_MODULES}" "${DEMO}" RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "could not make the demo modules")
+endif()
+message(STATUS "Running plix *.* in ${DEMO}")
+execute_process(COMMAND "${PLIX}" "*.*" WORKING_DIRECTORY "${DEMO}" RESULT_VARIABLE level)
+message(STATUS "plix ended with exit level ${level}")

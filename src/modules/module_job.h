@@ -1,0 +1,58 @@
+// What module handling works on: the transfer buffer, the current-file state
+// and the run's settings, handed to recognition and to every stamper.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace plix {
+
+struct OptionSet;
+class StampLines;
+
+// The one block through which all module reading, in-place stamping and
+// block copying goes (indexes 0 to 65,534).
+struct TransferBuffer {
+  static constexpr size_t kSize = 65535;
+  uint8_t* data = nullptr;
+};
+
+inline constexpr const char* kWorkFileName = "PLIX$$$.TMP";
+inline constexpr const char* kArchiveWorkDir = "PLIXTMP.$$$";
+
+// Reused for every file. Dir is empty or ends with a separator; Name and Ext
+// are upper case; Ext may be changed by the extension check, disk_ext keeps
+// the extension the module has on disk.
+struct CurrentFile {
+  std::string dir;
+  std::string name;
+  std::string ext;
+  std::string disk_ext;
+  Handle module = kNoHandle;
+  Handle work = kNoHandle;
+  bool work_created = false;
+  size_t first_read = 0;
+  uint32_t saved_time = 0;
+  bool saved_time_valid = false;
+  uint8_t ok = 0;
+  bool handled = false;
+
+  std::string module_path() const { return dir + name + disk_ext; }
+  std::string work_path() const { return dir + kWorkFileName; }
+};
+
+struct ModuleJob {
+  FileSystem& fs;
+  Console& con;
+  OptionSet& options;
+  const StampLines& lines;
+  TransferBuffer& buffer;
+  CurrentFile& file;
+  uint8_t& exit_level;
+};
+
+}  // namespace plix

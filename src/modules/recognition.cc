@@ -1,0 +1,175 @@
+#include "modules/recognition.h"
+
+#include <array>
+#include <string>
+
+#include "modules/extension_check.h"
+#include "modules/file_io.h"
+#include "modules/messages.h"
+#include "modules/replacement.h"
+#include "modules/stamper.h"
+#include "platform/end_run.h"
+#include "run/options.h"
+#include "run/stamp_lines.h"
+
+namespace plix {
+
+namespace msg = module_messages;
+
+namespace {
+
+// The module cannot be opened or read: the run ends with the host's error.
+[[noreturn]] void abort_on_read_error(ModuleJob& job, int error) {
+  Console& con = job.con;
+  con.set_color(kLightRed);
+  con.write(msg::kReadErrorLead);
+  write_number(con, static_cast<unsigned>(error), 0);
+  con.write(msg::kReadErrorMid);
+  con.write(job.file.module_path());
+  con.write(msg::kReadErrorTail);
+  con.write("\n");
+  end_run(error);
+}
+
+// Scores every type; returns the chosen one or kModuleTypeCount for none.
+ModuleType choose_type(const ModuleJob& job) {
+  const CurrentFile& file = job.file;
+  const uint8_t* block = job.buffer.data;
+  std::array<int, kModuleTypeCount> score{};
+  bool any = false;
+  for (size_t t = 0; t < kModuleTypeCount; ++t) {
+    if (stamper_for(static_cast<ModuleType>(t)).probe(block, file.first_read)) score[t] += 2;
+  }
+  if (!job.options.mod_signature_required && file.ext == ".MOD") score[kMod] += 2;
+  for (int s : score) any = any || s != 0;
+  if (!any) return kModuleTypeCount;
+  int best = 0;
+  for (size_t t = 0; t < kModuleTypeCount; ++t) {
+    if (file.ext == kModuleTypes[t].canonical_ext) score[t] += 1;
+    if (score[t] > best) best = score[t];
+  }
+  // Only a type with the highest score is ever chosen; an empty list or a
+  // disabled format passes it over but never lets a lower score in.
+  for (size_t t = 0; t < kModuleTypeCount; ++t) {
+    const auto type = static_cast<ModuleType>(t);
+    if (score[t] == best && !job.lines[type].empty() && job.options.format_enabled[t]) return type;
+  }
+  return kModuleTypeCount;
+}
+
+// After a stamp in the buffer: the work file gets the first-read bytes.
+bool write_buffer(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  if (job.fs.create(file.work_path(), &file.work) != 0) return false;
+  file.work_created = true;
+  return write_exact(job.fs, file.work, job.buffer.data, file.first_read);
+}
+
+}  // namespace
+
+void run_failure_path(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  Console& con = job.con;
+  con.write("\n");
+  if (job.exit_level == 0) job.exit_level = 1;
+  con.set_color(kWhite);
+  con.write(msg::kF1Lead);
+  con.write(file.name + file.disk_ext);
+  con.write(msg::kF1);
+  con.write("\n");
+  con.write(msg::kF2);
+  con.write("\n");
+  con.write(msg::kF3);
+  con.write("\n");
+  con.pause(1000);
+  discard_work_file(job);
+}
+
+void discard_work_file(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  if (file.module != kNoHandle) {
+    job.fs.close(file.module);
+    file.module = kNoHandle;
+  }
+  if (file.work != kNoHandle) {
+    job.fs.close(file.work);
+    file.work = kNoHandle;
+  }
+  if (file.work_created) {
+    job.fs.remove(file.work_path());
+    file.work_created = false;
+  }
+}
+
+void recognize_module(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  Console& con = job.con;
+  FileSystem& fs = job.fs;
+  file.ok = 0;
+  file.work_created = false;
+  file.disk_ext = file.ext;
+  file.saved_time_valid = false;
+  con.write(msg::kProcessing);
+  con.write(file.dir + file.name + file.ext);
+  con.write("\n");
+
+  int error = fs.open_read(file.module_path(), &file.module);
+  if (error != 0) {
+    file.module = kNoHandle;
+    abort_on_read_error(job, error);
+  }
+  file.saved_time_valid = fs.get_time(file.module, &file.saved_time) == 0;
+  size_t got = 0;
+  error = fs.read(file.module, job.buffer.data, TransferBuffer::kSize, &got);
+  if (error != 0) {
+    fs.close(file.module);
+    file.module = kNoHandle;
+    abort_on_read_error(job, error);
+  }
+  file.first_read = got;
+  con.write("\n");
+
+  const ModuleType type = choose_type(job);
+  if (type == kModuleTypeCount) return;  // not taken: the module file stays open for the caller
+
+  const char* canonical = kModuleTypes[type].canonical_ext;
+  if (file.ext != canonical) check_extension(job, canonical);
+
+  const Stamper& stamper = stamper_for(type);
+  if (stamper.wants_module_closed()) {
+    fs.close(file.module);
+    file.module = kNoHandle;
+  }
+
+  // Whatever ends the run from here on (a console that cannot be written),
+  // the module stays whole and this module's work file goes.
+  struct WorkFileGuard {
+    ModuleJob& job;
+    bool armed = true;
+    ~WorkFileGuard() {
+      if (armed) discard_work_file(job);
+    }
+  } guard{job};
+
+  file.ok = stamper.stamp(job);
+  bool stamped = file.ok == 1;
+  if (stamped) {
+    switch (stamper.after_stamp()) {
+      case AfterStamp::kWriteBufferThenFinish:
+        stamped = write_buffer(job) && finish_module(job);
+        break;
+      case AfterStamp::kFinish:
+        stamped = finish_module(job);
+        break;
+      case AfterStamp::kReplace:
+        stamped = replace_module(job);
+        break;
+    }
+    if (!stamped) file.ok = 0;
+  }
+  guard.armed = false;
+  if (!stamped) run_failure_path(job);
+  file.handled = true;
+}
+
+}  // namespace plix

@@ -1,0 +1,22 @@
+// Module recognition and dispatch: decides a file's module type by its
+// signature (the extension breaks ties), runs the extension check and the
+// type's stamper, and then either puts the stamped module in place or runs
+// the failure path, which leaves the module as it was.
+#pragma once
+
+#include "modules/module_job.h"
+
+namespace plix {
+
+// Works on job.file's dir, name and ext (set by the caller; ext may change).
+// Sets file.handled when a type was chosen and file.ok to the stamp result.
+// When no type is chosen the module file is left open for the caller.
+void recognize_module(ModuleJob& job);
+
+// F1 to F3, exit level 1, and both files closed with the work file deleted.
+void run_failure_path(ModuleJob& job);
+
+// Closes both files and deletes this module's work file if it was made.
+void discard_work_file(ModuleJob& job);
+
+}  // namespace plix

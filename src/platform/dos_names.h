@@ -1,0 +1,23 @@
+// DOS name rules shared by the logic and every host back end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plix {
+
+// Upper case as DOS does it: only the letters a to z change.
+std::string dos_upper(std::string_view text);
+
+// A valid 8.3 name: 1 to 8 name characters, optionally a dot and 1 to 3
+// extension characters; no blank, control character, byte of 128 or above,
+// none of "*+,/:;<=>?[\]| and no second dot. "." and ".." are not names.
+bool is_valid_83_name(std::string_view name);
+
+// DOS wildcard match of an 8.3 name against a pattern: the pattern is split
+// into an 8-character name and a 3-character extension, '*' fills the rest
+// of its part with '?', '?' matches any character or the end of the part,
+// and "*.*" matches every name. Letters compare in upper case.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+}  // namespace plix

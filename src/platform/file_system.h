@@ -1,0 +1,103 @@
+// The file-system service as the program's logic sees it: DOS paths (either
+// separator, 8.3 names compared in upper case), attribute masks, packed DOS
+// date and time, and DOS error numbers for every failure.
+//
+// Every operation returns a status: 0 on success or a DOS error number. A read
+// or write that moves fewer bytes than asked is not an error; the caller
+// compares the count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plix {
+
+// DOS file attributes.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// Search masks the logic uses.
+inline constexpr uint8_t kMaskFiles = 0x27;       // read-only, hidden, system, archive files
+inline constexpr uint8_t kMaskNormal = 0x20;      // normal and read-only files
+inline constexpr uint8_t kMaskEverything = 0x3F;  // directories and volume labels too
+
+// DOS error numbers the logic names.
+enum : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosNotSameDevice = 17,
+  kDosNoMoreFiles = 18,
+  kDosReadFault = 100,
+  kDosWriteFault = 101,
+};
+
+struct DirEntry {
+  std::string name;  // 8.3 name in upper case, without directory
+  uint64_t size = 0;
+  uint8_t attr = 0;
+  uint32_t time = 0;  // packed DOS date (high word) and time (low word)
+};
+
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Find first / find next in one call: every entry of the pattern's directory
+  // whose name matches the pattern's last component (DOS wildcards) and whose
+  // attributes pass the mask, in a fixed order. Normal files always pass;
+  // directories only with kAttrDirectory in the mask. Nothing found, or a
+  // missing directory, gives an empty list.
+  virtual std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) = 0;
+
+  virtual int get_attributes(std::string_view path, uint8_t* attr) = 0;
+  virtual int set_attributes(std::string_view path, uint8_t attr) = 0;
+
+  virtual int open_read(std::string_view path, Handle* h) = 0;
+  // Creates the file or truncates an existing one, open for writing only.
+  virtual int create(std::string_view path, Handle* h) = 0;
+  virtual int read(Handle h, void* buf, size_t n, size_t* got) = 0;
+  virtual int write(Handle h, const void* buf, size_t n, size_t* put) = 0;
+  virtual int seek(Handle h, uint64_t pos) = 0;
+  virtual int tell(Handle h, uint64_t* pos) = 0;
+  virtual int size(Handle h, uint64_t* size) = 0;
+  // Puts everything written so far on stable storage.
+  virtual int flush(Handle h) = 0;
+  virtual int close(Handle h) = 0;
+  virtual int get_time(Handle h, uint32_t* packed) = 0;
+  virtual int set_time(Handle h, uint32_t packed) = 0;
+
+  // Refused (access denied) for a read-only file.
+  virtual int remove(std::string_view path) = 0;
+  // Never replaces: a rename onto an existing name is access denied.
+  virtual int rename(std::string_view from, std::string_view to) = 0;
+  // Gives an existing file a second name (which must be free); an error on
+  // hosts or volumes that have no such thing.
+  virtual int link(std::string_view existing, std::string_view new_name) = 0;
+  // The stamped work file takes a module's place: `work` is renamed to
+  // `target`, in one atomic step over `target` when that name exists. The
+  // file keeps the host spelling of `model` (the module it was made from,
+  // which must still exist) and its permissions, writable by the owner.
+  virtual int take_place(std::string_view work, std::string_view target,
+                         std::string_view model) = 0;
+  virtual int make_dir(std::string_view path) = 0;
+  virtual int remove_dir(std::string_view path) = 0;
+};
+
+}  // namespace plix

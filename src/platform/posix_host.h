@@ -1,0 +1,29 @@
+// The POSIX back end of the host services.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace plix {
+
+class PosixFileSystem;
+class PosixProcess;
+class PosixConsole;
+
+// Owns the three POSIX services; host() hands them to a run.
+class PosixHost {
+ public:
+  PosixHost();
+  ~PosixHost();
+  Host host();
+  // Resets the colour if any was written and flushes; called once at the end.
+  void finish();
+
+ private:
+  std::unique_ptr<PosixFileSystem> fs_;
+  std::unique_ptr<PosixProcess> process_;
+  std::unique_ptr<PosixConsole> console_;
+};
+
+}  // namespace plix

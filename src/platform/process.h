@@ -1,0 +1,30 @@
+// The process service: environment, child processes and standard handles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plix {
+
+struct ChildResult {
+  bool started = false;    // false: the program could not be run at all
+  uint16_t exit_word = 0;  // low byte exit code; high byte 0 normal, 1 Ctrl-C, 2 other end
+  int error = 0;           // DOS error number when not started
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // PATH in DOS form: elements separated by ';'.
+  virtual std::string path_variable() = 0;
+  // Runs a program (a DOS path, at most 79 characters are used) with a DOS
+  // command tail (at most 126 characters) and waits for it.
+  virtual ChildResult run_child(std::string_view program, std::string_view tail) = 0;
+  virtual int close_handle(int handle) = 0;
+  // The new handle, or -1.
+  virtual int duplicate_handle(int handle) = 0;
+  virtual int force_duplicate(int handle, int target) = 0;
+};
+
+}  // namespace plix

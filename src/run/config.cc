@@ -1,0 +1,188 @@
+#include "run/config.h"
+
+#include <array>
+
+#include "platform/dos_names.h"
+#include "platform/end_run.h"
+#include "platform/heap.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/program_search.h"
+#include "run/stamp_lines.h"
+
+namespace plix {
+
+namespace msg = run_messages;
+
+namespace {
+
+constexpr size_t kMaxLine = 255;
+constexpr char kCtrlZ = 26;
+
+// The name and extension parts of a path, as the file specification is split.
+std::string file_part(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+// Reads the file line by line: a line ends at LF, CR LF or a lone CR; only
+// its first 255 characters count; Ctrl-Z ends the file.
+class LineReader {
+ public:
+  LineReader(FileSystem& fs, Handle h) : fs_(fs), h_(h) {}
+
+  // False at the end of the file. A read error sets failed().
+  bool next(std::string* line) {
+    line->clear();
+    bool any = false;
+    for (;;) {
+      int c = get();
+      if (c < 0) return any;
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (peek() == '\n') get();
+        return true;
+      }
+      if (line->size() < kMaxLine) line->push_back(static_cast<char>(c));
+    }
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  int peek() {
+    if (pos_ == len_ && !fill()) return -1;
+    return buf_[pos_] == kCtrlZ ? -1 : static_cast<unsigned char>(buf_[pos_]);
+  }
+  int get() {
+    const int c = peek();
+    if (c >= 0) ++pos_;
+    else ended_ = true;
+    return c;
+  }
+  bool fill() {
+    if (ended_) return false;
+    size_t got = 0;
+    if (fs_.read(h_, buf_.data(), buf_.size(), &got) != 0) failed_ = true;
+    pos_ = 0;
+    len_ = got;
+    if (got == 0) ended_ = true;
+    return got != 0;
+  }
+
+  FileSystem& fs_;
+  Handle h_;
+  std::array<char, 4096> buf_{};
+  size_t pos_ = 0, len_ = 0;
+  bool ended_ = false, failed_ = false;
+};
+
+struct FormatSwitch {
+  const char* keyword;
+  ModuleType type;
+};
+constexpr FormatSwitch kFormatSwitches[] = {
+    {"DONT_DO_MOD", kMod}, {"DONT_DO_MTM", kMtm}, {"DONT_DO_669", k669}, {"DONT_DO_XM", kXm},
+    {"DONT_DO_DMF", kDmf}, {"DONT_DO_ULT", kUlt}, {"DONT_DO_S3M", kS3m},
+};
+
+struct NamedValue {
+  const char* name;
+  uint8_t value;
+};
+constexpr NamedValue kPackers[] = {{"ARJ", kPackArj}, {"ZIP", kPackZip}, {"RAR", kPackRar},
+                                   {"UC2", kPackUc2}, {"LHA", kPackLha}, {"SAME", kPackSame}};
+constexpr NamedValue kUnpackers[] = {{"PACKER", kUnpackPacker}, {"GUS", kUnpackGus}};
+
+template <size_t N>
+void set_from(const NamedValue (&table)[N], const std::string& value, uint8_t* field) {
+  for (const NamedValue& entry : table) {
+    if (value == entry.name) *field = entry.value;
+  }
+}
+
+}  // namespace
+
+void apply_config_line(FileSystem& fs, std::string_view line, OptionSet* options, StampLines* lines, Heap* heap) {
+  if (!line.empty() && line[0] == ';') return;
+  const size_t blank = line.find(' ');
+  const std::string keyword = dos_upper(line.substr(0, blank));
+  const std::string_view raw_value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+  if (keyword.empty()) return;
+
+  for (ModuleType type : kKeywordOrder) {
+    if (keyword == kModuleTypes[type].keyword) {
+      lines->add(type, raw_value, heap);
+      return;
+    }
+  }
+
+  const std::string value = dos_upper(raw_value);
+  if (keyword == "SINGLE_BACKUP") {
+    options->single_backup = true;
+    options->per_file_backups = false;
+  } else if (keyword == "FULL_BACKUP") {
+    options->per_file_backups = true;
+    options->single_backup = false;
+  } else if (keyword == "NO_ARCHIVES") {
+    options->archives_enabled = false;
+  } else if (keyword == "MODS_ONLY") {
+    options->modules_only = true;
+  } else if (keyword == "COMMENT") {
+    if (!fs.find(value, kMaskFiles).empty()) options->comment_file = value;
+  } else if (keyword == "PACK") {
+    set_from(kPackers, value, &options->packer);
+  } else if (keyword == "UNPACK") {
+    set_from(kUnpackers, value, &options->unpacker);
+  } else if (keyword == "UTILS") {
+    options->archiver_dir = cut(value, kDirMax);
+  } else if (keyword == "ARC_SPEC") {
+    options->member_mask = cut(file_part(value), 8);
+  } else if (keyword == "DONT_KILL") {
+    options->never_overwrite = true;
+  } else if (keyword == "CONVERT") {
+    options->always_convert = true;
+  } else {
+    for (const FormatSwitch& format : kFormatSwitches) {
+      if (keyword == format.keyword) options->format_enabled[format.type] = false;
+    }
+  }
+}
+
+void read_configuration(FileSystem& fs, Console& con, std::string_view path_variable, const std::string& name,
+                        bool found, OptionSet* options, StampLines* lines, Heap* heap) {
+  std::string dir;
+  if (name == "PLIX.CFG") found = find_program(fs, name, options->archiver_dir, path_variable, &dir, kDirMax);
+  if (!found) {
+    con.set_color(kYellow);
+    con.write("\n");
+    con.write(msg::kC1);
+    con.write("\n");
+    con.set_color(kLightGrey);
+    con.write("\n\n");
+    con.write(msg::kC2);
+    con.write("\n");
+    end_run(170);
+  }
+  con.write("\n\n");
+  con.set_color(kCyan);
+  con.write(dir + name);
+  con.write(msg::kC3);
+  con.write("\n");
+
+  auto severe = [&con] {
+    con.write("\n");
+    con.write(msg::kC4);
+    con.write("\n");
+    end_run(128);
+  };
+  Handle h = kNoHandle;
+  if (fs.open_read(dir + name, &h) != 0) severe();
+  LineReader reader(fs, h);
+  std::string line;
+  while (reader.next(&line)) apply_config_line(fs, line, options, lines, heap);
+  fs.close(h);
+  if (reader.failed()) severe();
+}
+
+}  // namespace plix

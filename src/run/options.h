@@ -1,0 +1,51 @@
+// The option set and the archiver locations: filled at start-up by the
+// configuration file and then the switches, read everywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "modules/module_type.h"
+
+namespace plix {
+
+enum Packer : uint8_t { kPackArj = 2, kPackZip = 3, kPackRar = 4, kPackUc2 = 5, kPackLha = 6, kPackSame = 101 };
+enum Unpacker : uint8_t { kUnpackGus = 1, kUnpackPacker = 102 };
+
+struct OptionSet {
+  bool per_file_backups = false;  // /B, FULL_BACKUP
+  bool single_backup = false;     // /S, SINGLE_BACKUP
+  bool archives_enabled = true;   // /A, NO_ARCHIVES
+  bool modules_only = false;      // /M, MODS_ONLY
+  bool never_overwrite = false;   // /D, DONT_KILL
+  bool mod_signature_required = true;  // /NO_MOD_SIG
+  bool always_convert = false;    // /C, CONVERT
+  bool diagnostics = false;       // /X
+  uint8_t packer = kPackArj;
+  uint8_t unpacker = kUnpackPacker;
+  std::string archiver_dir;         // UTILS, up to 67 characters
+  std::string member_mask = "*.*";  // ARC_SPEC, up to 8 characters
+  std::string comment_file;         // COMMENT, up to 255 characters
+  std::array<bool, kModuleTypeCount> format_enabled{true, true, true, true, true, true, true};
+};
+
+// The archiver programs, in the order they are looked for.
+enum Archiver : uint8_t { kArj, kGus, kPkunzip, kPkzip, kRar, kUc, kLha, kArchiverCount };
+inline constexpr std::array<const char*, kArchiverCount> kArchiverPrograms = {
+    "ARJ.EXE", "GUS.EXE", "PKUNZIP.EXE", "PKZIP.EXE", "RAR.EXE", "UC.EXE", "LHA.EXE"};
+
+struct ArchiverLocation {
+  bool found = false;
+  std::string prefix;  // directory prefix, empty for the current directory
+};
+using ArchiverLocations = std::array<ArchiverLocation, kArchiverCount>;
+
+// Text values are cut at their maximum lengths without a message.
+inline constexpr size_t kDirMax = 67;
+inline std::string cut(std::string text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+}  // namespace plix

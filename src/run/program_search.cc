@@ -1,0 +1,41 @@
+#include "run/program_search.h"
+
+namespace plix {
+
+namespace {
+
+// Files of every attribute count; directories and volume labels do not.
+bool exists(FileSystem& fs, std::string_view prefix, std::string_view name) {
+  return !fs.find(std::string(prefix) + std::string(name), kMaskFiles).empty();
+}
+
+void set_prefix(std::string* prefix, std::string_view value, size_t limit) {
+  *prefix = std::string(value.substr(0, limit));
+}
+
+}  // namespace
+
+bool find_program(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
+                  std::string* prefix, size_t limit) {
+  if (exists(fs, "", name)) return true;
+  if (exists(fs, archiver_dir, name)) {
+    set_prefix(prefix, archiver_dir, limit);
+    return true;
+  }
+  std::string_view rest = path.substr(0, 255);
+  while (!rest.empty() && rest != ";") {
+    const size_t semicolon = rest.find(';');
+    std::string element(rest.substr(0, semicolon));
+    // A bare drive stays as it is; an empty element becomes the root.
+    const bool bare_drive = element.size() == 2 && element[1] == ':';
+    if (!bare_drive && (element.empty() || element.back() != '\\')) element += '\\';
+    if (exists(fs, element, name)) {
+      set_prefix(prefix, element, limit);
+      return true;
+    }
+    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+  }
+  return false;
+}
+
+}  // namespace plix

@@ -1,0 +1,19 @@
+// Finds a program or data file the user does not name with a directory: in
+// the current directory, then the archiver directory, then along PATH.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace plix {
+
+// True when found. `prefix` is set to the directory prefix where the file
+// was found in the archiver directory or along PATH (cut to `limit`), and
+// left as it is when the file is in the current directory. `path` is PATH in
+// DOS form (elements separated by ';').
+bool find_program(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
+                  std::string* prefix, size_t limit);
+
+}  // namespace plix

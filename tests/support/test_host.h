@@ -1,0 +1,92 @@
+// Doubles and helpers for tests: a console that records what is written, a
+// process with a chosen PATH, temporary directories, and running the real
+// binary.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace plix::testing {
+
+// Records every byte written; colours and pauses go to their own logs.
+class RecordingConsole : public Console {
+ public:
+  void write(std::string_view text) override { text_.append(text); }
+  void write_module_text(std::string_view bytes) override { text_.append(bytes); }
+  void set_color(uint8_t color) override { colors_.push_back(color); }
+  void pause(unsigned ms) override { pauses_.push_back(ms); }
+  void cursor_up(unsigned lines) override { cursor_ups_.push_back(lines); }
+  void flush() override {}
+
+  const std::string& text() const { return text_; }
+  const std::vector<uint8_t>& colors() const { return colors_; }
+  const std::vector<unsigned>& pauses() const { return pauses_; }
+  const std::vector<unsigned>& cursor_ups() const { return cursor_ups_; }
+  void clear() { text_.clear(); colors_.clear(); pauses_.clear(); cursor_ups_.clear(); }
+
+ private:
+  std::string text_;
+  std::vector<uint8_t> colors_;
+  std::vector<unsigned> pauses_;
+  std::vector<unsigned> cursor_ups_;
+};
+
+class FakeProcess : public Process {
+ public:
+  std::string path = "";
+  std::string path_variable() override { return path; }
+  ChildResult run_child(std::string_view, std::string_view) override { return ChildResult{}; }
+  int close_handle(int) override { return 0; }
+  int duplicate_handle(int) override { return -1; }
+  int force_duplicate(int, int) override { return 0; }
+};
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Names in the directory, sorted (no "." or "..").
+  std::vector<std::string> names() const;
+
+ private:
+  std::string path_;
+};
+
+// Makes `dir` the current directory for the object's lifetime.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& dir);
+  ~CurrentDir();
+
+ private:
+  std::string old_;
+};
+
+struct BinaryRun {
+  std::string out;  // standard output, byte for byte
+  int status = -1;  // exit status
+};
+// Runs the real binary in `dir` with the parameters, standard output a pipe,
+// standard input /dev/null. `env` entries are set on top of the test's own
+// environment (NO_COLOR and CLICOLOR_FORCE are removed unless given).
+BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
+                     const std::map<std::string, std::string>& env = {});
+
+std::string read_text(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+
+// The folder of real modules, or "" when it is not there.
+std::string corpus_dir();
+
+}  // namespace plix::testing
