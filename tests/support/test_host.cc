@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "run/main_block.h"
+
 extern char** environ;
 
 namespace plix::testing {
@@ -92,6 +94,11 @@ BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& par
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+int Sandbox::run(const std::vector<std::string>& params) {
+  Host host{fs, process, con};
+  return run_plix(host, params);
 }
 
 std::string read_text(const std::string& path) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_system_posix.h"
 #include "platform/process.h"
+#include "support/faulty_file_system.h"
 
 namespace plix::testing {
 
@@ -81,6 +83,21 @@ struct BinaryRun {
 // environment (NO_COLOR and CLICOLOR_FORCE are removed unless given).
 BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
                      const std::map<std::string, std::string>& env = {});
+
+// The real logic in-process, in a fresh current directory, on the real file
+// system behind a FaultyFileSystem, with a recording console.
+class Sandbox {
+ public:
+  TempDir dir;
+  CurrentDir cwd{dir.path()};
+  PosixFileSystem real_fs;
+  FaultyFileSystem fs{real_fs};
+  RecordingConsole con;
+  FakeProcess process;
+
+  int run(const std::vector<std::string>& params);
+  std::string path(const std::string& name) const { return dir / name; }
+};
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);

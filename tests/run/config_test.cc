@@ -1,0 +1,187 @@
+#include "run/config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/end_run.h"
+#include "platform/heap.h"
+#include "run/options.h"
+#include "run/stamp_lines.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, '\0');
+  return text;
+}
+
+struct LineCase {
+  std::string line;
+  ModuleType type;
+  std::vector<std::string> expected;  // the list's lines afterwards
+};
+
+TEST(ConfigLine, StampLinesKeepTheirValueCutAndPadded) {
+  Sandbox box;
+  const std::vector<LineCase> cases = {
+      {"MOD  Hello", kMod, {padded(" Hello", 22)}},  // the second blank belongs to the value
+      {"mod Hello", kMod, {padded("Hello", 22)}},     // keyword in any case, value as written
+      {"MOD", kMod, {}},                               // no value
+      {"MOD ", kMod, {}},                              // empty value
+      {"MOD  ", kMod, {padded(" ", 22)}},              // one blank
+      {"S3M " + std::string(30, 'S'), kS3m, {std::string(27, 'S')}},
+      {"669 " + std::string(20, '6'), k669, {std::string(13, '6')}},
+      {"DMF tail blanks   ", kDmf, {padded("tail blanks   ", 40)}},
+      {"ULT x", kUlt, {padded("x", 32)}},
+      {"XM x", kXm, {padded("x", 22)}},
+      {"MTM x", kMtm, {padded("x", 22)}},
+      {"; MOD commented", kMod, {}},
+      {" MOD leading blank", kMod, {}},
+      {"MOD\tTab", kMod, {}},  // a tab is no blank: the keyword is "MOD\tTAB"
+      {std::string("MOD a\0b", 7), kMod, {padded(std::string("a\0b", 3), 22)}},
+  };
+  for (const LineCase& c : cases) {
+    OptionSet options;
+    StampLines lines;
+    apply_config_line(box.fs, c.line, &options, &lines, nullptr);
+    EXPECT_EQ(lines[c.type].lines, c.expected) << c.line;
+    size_t total = 0;
+    for (size_t t = 0; t < kModuleTypeCount; ++t) total += lines[static_cast<ModuleType>(t)].count();
+    EXPECT_EQ(total, c.expected.size()) << c.line;
+  }
+}
+
+TEST(ConfigLine, SeventeenLinesPerListAtMost) {
+  Sandbox box;
+  OptionSet options;
+  StampLines lines;
+  Heap heap;
+  for (int i = 1; i <= 18; ++i) {
+    apply_config_line(box.fs, "MOD line " + std::to_string(i), &options, &lines, &heap);
+    apply_config_line(box.fs, "DMF line " + std::to_string(i), &options, &lines, &heap);
+  }
+  EXPECT_EQ(lines[kMod].count(), 17u);
+  EXPECT_EQ(lines[kDmf].count(), 17u);
+  EXPECT_EQ(lines[kMod].lines.back(), padded("line 17", 22));
+  // Each line costs its width and a link, in 8-byte units.
+  EXPECT_EQ(heap.total_free(), Heap::kSize - 17 * 32 - 17 * 48);
+}
+
+TEST(ConfigLine, OptionKeywords) {
+  Sandbox box;
+  write_text(box.path("NOTES.TXT"), "comment");
+  struct Case {
+    std::vector<std::string> lines;
+    std::function<bool(const OptionSet&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {{"FULL_BACKUP"}, [](const OptionSet& o) { return o.per_file_backups && !o.single_backup; }},
+      {{"FULL_BACKUP", "SINGLE_BACKUP"}, [](const OptionSet& o) { return !o.per_file_backups && o.single_backup; }},
+      {{"single_backup", "full_backup"}, [](const OptionSet& o) { return o.per_file_backups && !o.single_backup; }},
+      {{"NO_ARCHIVES"}, [](const OptionSet& o) { return !o.archives_enabled; }},
+      {{"MODS_ONLY"}, [](const OptionSet& o) { return o.modules_only; }},
+      {{"DONT_KILL"}, [](const OptionSet& o) { return o.never_overwrite; }},
+      {{"CONVERT"}, [](const OptionSet& o) { return o.always_convert; }},
+      {{"PACK zip"}, [](const OptionSet& o) { return o.packer == kPackZip; }},
+      {{"PACK SAME"}, [](const OptionSet& o) { return o.packer == kPackSame; }},
+      {{"PACK LHA", "PACK TAR"}, [](const OptionSet& o) { return o.packer == kPackLha; }},
+      {{"PACK"}, [](const OptionSet& o) { return o.packer == kPackArj; }},
+      {{"UNPACK gus"}, [](const OptionSet& o) { return o.unpacker == kUnpackGus; }},
+      {{"UNPACK GUS", "UNPACK PACKER"}, [](const OptionSet& o) { return o.unpacker == kUnpackPacker; }},
+      {{"UTILS c:\\arc\\"}, [](const OptionSet& o) { return o.archiver_dir == "C:\\ARC\\"; }},
+      {{"UTILS " + std::string(80, 'u')}, [](const OptionSet& o) { return o.archiver_dir == std::string(67, 'U'); }},
+      {{"ARC_SPEC C:\\X\\*.MOD"}, [](const OptionSet& o) { return o.member_mask == "*.MOD"; }},
+      {{"ARC_SPEC LONGNAME1.MOD"}, [](const OptionSet& o) { return o.member_mask == "LONGNAME"; }},
+      {{"COMMENT notes.txt"}, [](const OptionSet& o) { return o.comment_file == "NOTES.TXT"; }},
+      {{"COMMENT missing.txt"}, [](const OptionSet& o) { return o.comment_file.empty(); }},
+      {{"DONT_DO_MOD", "dont_do_xm"},
+       [](const OptionSet& o) { return !o.format_enabled[kMod] && !o.format_enabled[kXm] && o.format_enabled[kS3m]; }},
+      {{"DONT_DO_S3M", "DONT_DO_669", "DONT_DO_MTM", "DONT_DO_DMF", "DONT_DO_ULT"},
+       [](const OptionSet& o) {
+         return !o.format_enabled[kS3m] && !o.format_enabled[k669] && !o.format_enabled[kMtm] &&
+                !o.format_enabled[kDmf] && !o.format_enabled[kUlt] && o.format_enabled[kMod];
+       }},
+      {{"UNKNOWN_KEYWORD x", "", " FULL_BACKUP"}, [](const OptionSet& o) { return !o.per_file_backups; }},
+  };
+  for (const Case& c : cases) {
+    OptionSet options;
+    StampLines lines;
+    for (const std::string& line : c.lines) apply_config_line(box.fs, line, &options, &lines, nullptr);
+    EXPECT_TRUE(c.holds(options)) << c.lines[0];
+  }
+}
+
+// Reads a file through the whole configuration step and returns the MOD list.
+std::vector<std::string> mod_lines_of(const std::string& file_text) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), file_text);
+  OptionSet options;
+  StampLines lines;
+  read_configuration(box.fs, box.con, "", "PLIX.CFG", true, &options, &lines, nullptr);
+  EXPECT_EQ(box.con.text(), "\n\nPLIX.CFG will be used as Config-File !\n");
+  return lines[kMod].lines;
+}
+
+TEST(ConfigFile, LineEndsCtrlZAndLongLines) {
+  EXPECT_EQ(mod_lines_of("MOD a\r\nMOD b\nMOD c\rMOD d"),
+            (std::vector<std::string>{padded("a", 22), padded("b", 22), padded("c", 22), padded("d", 22)}));
+  EXPECT_EQ(mod_lines_of("MOD a\nMOD b\x1aMOD c\n"), (std::vector<std::string>{padded("a", 22), padded("b", 22)}));
+  // Only the first 255 characters of a line count; the rest is skipped.
+  EXPECT_EQ(mod_lines_of("MOD " + std::string(100000, 'x') + "MOD not a line\nMOD next\n"),
+            (std::vector<std::string>{std::string(22, 'x'), padded("next", 22)}));
+  EXPECT_EQ(mod_lines_of(std::string(251, ' ') + "MOD x\nMOD " + std::string(251, 'y') + "MOD z\n"),
+            (std::vector<std::string>{std::string(22, 'y')}));
+  EXPECT_EQ(mod_lines_of(""), std::vector<std::string>{});
+}
+
+TEST(ConfigFile, UnreadableEndsWith128) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD a\n");
+  OptionSet options;
+  StampLines lines;
+  box.fs.fail_call(FsOp::kOpen, 1);
+  try {
+    read_configuration(box.fs, box.con, "", "PLIX.CFG", true, &options, &lines, nullptr);
+    ADD_FAILURE() << "the run goes on";
+  } catch (const EndRun& end) {
+    EXPECT_EQ(end.level, 128);
+  }
+  EXPECT_EQ(box.con.text(), "\n\nPLIX.CFG will be used as Config-File !\n\nSEVERE CONFIG-ERROR !!!\n");
+  EXPECT_EQ(box.con.colors(), (std::vector<uint8_t>{kCyan}));
+}
+
+TEST(ConfigFile, AtNameUsedAsWrittenAndPlixCfgSearched) {
+  Sandbox box;
+  ASSERT_EQ(mkdir(box.path("sub").c_str(), 0755), 0);
+  write_text(box.path("sub/plix.cfg"), "MOD from path\n");
+  OptionSet options;
+  StampLines lines;
+  // The default name goes along PATH.
+  read_configuration(box.fs, box.con, "/nonexistent;" + box.path("sub"), "PLIX.CFG", true, &options, &lines, nullptr);
+  EXPECT_EQ(lines[kMod].lines, std::vector<std::string>{padded("from path", 22)});
+  EXPECT_EQ(box.con.text(), "\n\n" + box.path("sub") + "\\PLIX.CFG will be used as Config-File !\n");
+  // Any other name is used as written, even when a found flag says so.
+  box.con.clear();
+  StampLines other;
+  read_configuration(box.fs, box.con, "", "SUB/PLIX.CFG", true, &options, &other, nullptr);
+  EXPECT_EQ(other[kMod].count(), 1u);
+  EXPECT_EQ(box.con.text(), "\n\nSUB/PLIX.CFG will be used as Config-File !\n");
+}
+
+TEST(BlankLine, OnlyBlanksAndNuls) {
+  EXPECT_TRUE(is_blank_line(""));
+  EXPECT_TRUE(is_blank_line(std::string(22, '\0')));
+  EXPECT_TRUE(is_blank_line(std::string(22, ' ')));
+  EXPECT_TRUE(is_blank_line(std::string("\0 \0 ", 4)));
+  EXPECT_FALSE(is_blank_line(std::string("\0\0\0x", 4)));
+  EXPECT_FALSE(is_blank_line("x                     "));
+  EXPECT_FALSE(is_blank_line("\t"));
+}
+
+}  // namespace
+}  // namespace plix::testing

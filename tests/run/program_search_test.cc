@@ -1,0 +1,86 @@
+#include "run/program_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+class ProgramSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"arc", "dos", "util"}) ASSERT_EQ(mkdir(box.path(d).c_str(), 0755), 0);
+  }
+  bool search(const std::string& utils, const std::string& path, std::string* prefix) {
+    return find_program(box.fs, "ARJ.EXE", utils, path, prefix, 67);
+  }
+  Sandbox box;
+};
+
+TEST_F(ProgramSearch, CurrentDirectoryFirstAndPrefixLeftAlone) {
+  write_text(box.path("arj.exe"), "");
+  write_text(box.path("arc/ARJ.EXE"), "");
+  std::string prefix = "untouched";
+  EXPECT_TRUE(search("ARC\\", "ARC", &prefix));
+  EXPECT_EQ(prefix, "untouched");
+}
+
+TEST_F(ProgramSearch, ArchiverDirectoryAsWritten) {
+  write_text(box.path("arc/ARJ.EXE"), "");
+  std::string prefix;
+  EXPECT_TRUE(search("ARC\\", "", &prefix));
+  EXPECT_EQ(prefix, "ARC\\");
+  prefix.clear();
+  // Without its final backslash it names ARCARJ.EXE.
+  EXPECT_FALSE(search("ARC", "", &prefix));
+  EXPECT_TRUE(search("ARC", "DOS;ARC", &prefix));
+  EXPECT_EQ(prefix, "ARC\\");
+}
+
+TEST_F(ProgramSearch, PathElementsLeftToRight) {
+  write_text(box.path("util/ARJ.EXE"), "");
+  write_text(box.path("arc/ARJ.EXE"), "");
+  struct Case {
+    std::string path;
+    bool found;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {"DOS;UTIL", true, "UTIL\\"},        // the last element needs no semicolon
+      {"DOS\\;UTIL;ARC", true, "UTIL\\"},  // no second backslash, first hit wins
+      {"DOS;;UTIL", true, "UTIL\\"},       // the empty element is the root: not there
+      {"DOS;;", false, ""},                // a doubled semicolon at the end stops
+      {";", false, ""},
+      {"", false, ""},
+      {box.dir.path() + "/arc/", true, box.dir.path() + "/arc/\\"},
+  };
+  for (const Case& c : cases) {
+    std::string prefix;
+    EXPECT_EQ(search("", c.path, &prefix), c.found) << c.path;
+    EXPECT_EQ(prefix, c.prefix) << c.path;
+  }
+}
+
+TEST_F(ProgramSearch, ReadOnlyCountsDirectoryDoesNot) {
+  ASSERT_EQ(mkdir(box.path("ARJ.EXE").c_str(), 0755), 0);
+  write_text(box.path("dos/ARJ.EXE"), "");
+  chmod(box.path("dos/ARJ.EXE").c_str(), 0444);
+  std::string prefix;
+  EXPECT_TRUE(search("", "DOS", &prefix));
+  EXPECT_EQ(prefix, "DOS\\");
+}
+
+TEST_F(ProgramSearch, PrefixCutToTheLimit) {
+  const std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
+  ASSERT_EQ(mkdir(box.path(deep.substr(0, 40)).c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(box.path(deep).c_str(), 0755), 0);
+  write_text(box.path(deep + "/ARJ.EXE"), "");
+  std::string prefix;
+  EXPECT_TRUE(search("", deep, &prefix));
+  EXPECT_EQ(prefix, (deep + "\\").substr(0, 67));
+}
+
+}  // namespace
+}  // namespace plix::testing
