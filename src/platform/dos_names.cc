@@ -1,0 +1,97 @@
+#include "platform/dos_names.h"
+
+#include <cstddef>
+
+namespace plix {
+
+namespace {
+
+constexpr size_t kNameLength = 8;
+constexpr size_t kExtLength = 3;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_name_char(unsigned char c) {
+  if (c <= ' ' || c >= 127) return false;
+  for (char bad : std::string_view("\"*+,/:;<=>?[\\]|.")) {
+    if (c == static_cast<unsigned char>(bad)) return false;
+  }
+  return true;
+}
+
+bool all_name_chars(std::string_view part) {
+  for (char c : part) {
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// The blank-padded 8 + 3 fields a name or pattern is compared in. "." and
+// ".." are the directory's own entries and sit whole in the name field.
+struct Fields {
+  char name[kNameLength];
+  char ext[kExtLength];
+};
+
+// Copies `part` into a blank-padded field; '*' fills the rest with '?' and
+// ends the part, whatever follows it.
+void fill(char* field, size_t length, std::string_view part) {
+  size_t i = 0;
+  for (; i < length && i < part.size(); ++i) {
+    if (part[i] == '*') {
+      for (; i < length; ++i) field[i] = '?';
+      return;
+    }
+    field[i] = upper(part[i]);
+  }
+  for (; i < length; ++i) field[i] = ' ';
+}
+
+Fields split(std::string_view text) {
+  Fields f;
+  std::string_view name = text;
+  std::string_view ext;
+  if (text != "." && text != "..") {
+    const size_t dot = text.find('.');
+    if (dot != std::string_view::npos) {
+      name = text.substr(0, dot);
+      ext = text.substr(dot + 1);
+    }
+  }
+  fill(f.name, kNameLength, name);
+  fill(f.ext, kExtLength, ext);
+  return f;
+}
+
+bool field_matches(const char* pattern, const char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string dos_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool is_valid_83_name(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view stem = name.substr(0, dot);
+  if (stem.empty() || stem.size() > kNameLength || !all_name_chars(stem)) return false;
+  if (dot == std::string_view::npos) return true;
+  const std::string_view ext = name.substr(dot + 1);
+  return !ext.empty() && ext.size() <= kExtLength && all_name_chars(ext);
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+  if (name != "." && name != ".." && !is_valid_83_name(name)) return false;
+  const Fields p = split(pattern);
+  const Fields n = split(name);
+  return field_matches(p.name, n.name, kNameLength) && field_matches(p.ext, n.ext, kExtLength);
+}
+
+}  // namespace plix

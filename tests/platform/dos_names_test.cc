@@ -1,0 +1,104 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+namespace plix {
+namespace {
+
+TEST(DosNamesUpper, ChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(dos_upper("song.mod"), "SONG.MOD");
+  EXPECT_EQ(dos_upper("MiXeD_1$~!"), "MIXED_1$~!");
+  EXPECT_EQ(dos_upper("\x84\x94\xe4z"), "\x84\x94\xe4Z");  // no code-page folding
+}
+
+struct NameCase {
+  const char* name;
+  bool valid;
+};
+
+// Test names stay plain ASCII.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  if (*c.name == '\0') *os << "(empty)";
+  for (const char* p = c.name; *p; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b > ' ' && b < 0x7F) {
+      *os << *p;
+    } else {
+      *os << "\\x" << std::hex << int{b} << std::dec;
+    }
+  }
+}
+
+class DosNamesValid : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DosNamesValid, FollowsTheEightThreeRules) {
+  EXPECT_EQ(is_valid_83_name(GetParam().name), GetParam().valid) << '"' << GetParam().name << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DosNamesValid,
+    ::testing::Values(NameCase{"A", true}, NameCase{"SONG.MOD", true}, NameCase{"song.mod", true},
+                      NameCase{"ABCDEFGH.XYZ", true}, NameCase{"NOEXT", true}, NameCase{"A.B", true},
+                      NameCase{"PLIX$$$.TMP", true}, NameCase{"PLIXTMP.$$$", true},
+                      NameCase{"~1-_!@#%.&'(", true}, NameCase{"", false}, NameCase{".", false},
+                      NameCase{"..", false}, NameCase{".MOD", false}, NameCase{"SONG.", false},
+                      NameCase{"ABCDEFGHI", false}, NameCase{"ABCDEFGHI.MOD", false},
+                      NameCase{"SONG.MODX", false}, NameCase{"A.B.C", false}, NameCase{"MY SONG", false},
+                      NameCase{"SONG.M D", false}, NameCase{"SONG\t", false}, NameCase{"\x7f", false},
+                      NameCase{"\x80.MOD", false}, NameCase{"caf\xc3\xa9", false},
+                      NameCase{"A\"B", false}, NameCase{"A*", false}, NameCase{"A+B", false},
+                      NameCase{"A,B", false}, NameCase{"A/B", false}, NameCase{"A:B", false},
+                      NameCase{"A;B", false}, NameCase{"A<B", false}, NameCase{"A=B", false},
+                      NameCase{"A>B", false}, NameCase{"A?", false}, NameCase{"A[B", false},
+                      NameCase{"A\\B", false}, NameCase{"A]B", false}, NameCase{"A|B", false},
+                      NameCase{"SONG.M|D", false}));
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool match;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.pattern << " vs " << c.name; }
+
+class DosNamesWildcard : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(DosNamesWildcard, MatchesAsDosDoes) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DosNamesWildcard,
+    ::testing::Values(
+        // "*.*" takes every name, with or without an extension.
+        MatchCase{"*.*", "SONG.MOD", true}, MatchCase{"*.*", "README", true},
+        // "*" alone leaves the extension blank: names without one only.
+        MatchCase{"*", "README", true}, MatchCase{"*", "SONG.MOD", false},
+        MatchCase{"*.", "README", true}, MatchCase{"*.", "SONG.MOD", false},
+        MatchCase{"*.MOD", "SONG.MOD", true}, MatchCase{"*.MOD", "SONG.XM", false},
+        MatchCase{"*.MOD", "SONG", false}, MatchCase{"SONG.*", "SONG", true},
+        MatchCase{"SONG.*", "SONG.XM", true}, MatchCase{"SONG.*", "SONGS.XM", false},
+        // '?' matches any character or the end of its part.
+        MatchCase{"SONG?.MOD", "SONG.MOD", true}, MatchCase{"SONG?.MOD", "SONG1.MOD", true},
+        MatchCase{"SONG?.MOD", "SONG12.MOD", false}, MatchCase{"?.M??", "A.M", true},
+        MatchCase{"?.M??", "AB.MOD", false}, MatchCase{"????????.???", "ABCDEFGH.XYZ", true},
+        MatchCase{"A?C", "AC", false},
+        // '*' fills the rest of its part; what follows it there is ignored.
+        MatchCase{"A*B", "AXYZ", true}, MatchCase{"A*B", "ABBB", true}, MatchCase{"A*B", "XB", false},
+        MatchCase{"A*B", "A.B", false}, MatchCase{"*A.MOD", "SONG.MOD", true},
+        MatchCase{"S*.M*X", "SONG.MOD", true},
+        // Too long a part is cut to its field.
+        MatchCase{"ABCDEFGHIJ.MODULE", "ABCDEFGH.MOD", true},
+        // An empty name part matches no name.
+        MatchCase{".*", "SONG.MOD", false}, MatchCase{".*", "README", false},
+        // Letters compare in upper case.
+        MatchCase{"song.mod", "SONG.MOD", true}, MatchCase{"*.mod", "song.MOD", true},
+        // The directory's own entries.
+        MatchCase{"*.*", ".", true}, MatchCase{"*.*", "..", true}, MatchCase{"*", "..", true},
+        MatchCase{".", ".", true}, MatchCase{".", "..", false}, MatchCase{"*.MOD", ".", false},
+        // Names that are not 8.3 never match.
+        MatchCase{"*.*", "LONGFILENAME.MOD", false}, MatchCase{"*.*", "A.B.C", false}));
+
+}  // namespace
+}  // namespace plix
