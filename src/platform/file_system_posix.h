@@ -1,0 +1,60 @@
+// The file-system service on a POSIX host, and the two pieces of it the
+// process service shares: DOS path resolution and DOS error numbers.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+
+namespace plix {
+
+// The DOS error number for a host errno.
+int dos_error(int host_errno);
+
+// A DOS path as found on the host. Each component is matched without regard
+// to the case of a to z: the exact spelling wins, else the first match in
+// byte order, else the component is used as written.
+struct HostPath {
+  std::string dir;    // "" for the current directory
+  std::string name;   // last component; "" for the root or the current directory
+  bool found = true;  // the last component matched an existing entry
+  std::string path() const;
+};
+
+HostPath resolve_dos_path(std::string_view dos_path);
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
+  int get_attributes(std::string_view path, uint8_t* attr) override;
+  int set_attributes(std::string_view path, uint8_t attr) override;
+  int open_read(std::string_view path, Handle* h) override;
+  int create(std::string_view path, Handle* h) override;
+  int read(Handle h, void* buf, size_t n, size_t* got) override;
+  int write(Handle h, const void* buf, size_t n, size_t* put) override;
+  int seek(Handle h, uint64_t pos) override;
+  int tell(Handle h, uint64_t* pos) override;
+  int size(Handle h, uint64_t* size) override;
+  int flush(Handle h) override;
+  int close(Handle h) override;
+  int get_time(Handle h, uint32_t* packed) override;
+  int set_time(Handle h, uint32_t packed) override;
+  int remove(std::string_view path) override;
+  int rename(std::string_view from, std::string_view to) override;
+  int link(std::string_view existing, std::string_view new_name) override;
+  int take_place(std::string_view work, std::string_view target, std::string_view model) override;
+  int make_dir(std::string_view path) override;
+  int remove_dir(std::string_view path) override;
+
+ private:
+  uint32_t remember_time(const timespec& mtime);
+
+  // The exact modification time behind each packed value read in this run
+  // (the latest read wins), so that setting a value read back restores it.
+  std::unordered_map<uint32_t, timespec> times_read_;
+};
+
+}  // namespace plix
