@@ -1,0 +1,150 @@
+#include "platform/process_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/file_system.h"
+#include "scratch.h"
+
+namespace plix {
+namespace {
+
+using testing::ScopedEnv;
+using testing::Scratch;
+
+class PosixProcessTest : public ::testing::Test {
+ protected:
+  // A shell script the child runs; the tail reaches it as arguments.
+  std::string script(const std::string& name, const std::string& body, mode_t mode = 0755) {
+    dir.write(name, "#!/bin/sh\n" + body + "\n", mode);
+    return dir.path(name);
+  }
+
+  Scratch dir;
+  PosixProcess process;
+};
+
+struct ExitCase {
+  const char* body;
+  uint16_t exit_word;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.body; }
+
+class PosixChildExitWord : public PosixProcessTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(PosixChildExitWord, TellsHowTheChildEnded) {
+  const ChildResult r = process.run_child(script("child.sh", GetParam().body), "");
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_word, GetParam().exit_word) << GetParam().body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, PosixChildExitWord,
+                         ::testing::Values(ExitCase{"exit 0", 0}, ExitCase{"exit 3", 3}, ExitCase{"exit 255", 255},
+                                           // The child gets SIGINT's default action back.
+                                           ExitCase{"kill -INT $$", 256}, ExitCase{"kill -TERM $$", 512},
+                                           ExitCase{"kill -KILL $$", 512}));
+
+TEST_F(PosixProcessTest, ProgramsThatCannotStartGiveNoPosixChildExitWord) {
+  dir.mkdir("SUB");
+  script("noexec.sh", "exit 0", 0644);
+  // The last two pass every check before the start; exec itself refuses them.
+  dir.write("nointerp.sh", "#!/nonexistent/sh\nexit 0\n", 0755);
+  dir.write("garbage.exe", "\x7f" "ELF garbage", 0755);
+  const std::pair<const char*, int> table[] = {
+      {"NONE.EXE", kDosFileNotFound},     {"SUB", kDosAccessDenied},
+      {"NOEXEC.SH", kDosAccessDenied},    {"NOEXEC.SH\\X", kDosPathNotFound},
+      {"NOINTERP.SH", kDosFileNotFound},  {"GARBAGE.EXE", kDosAccessDenied},
+  };
+  for (const auto& [program, error] : table) {
+    const ChildResult r = process.run_child(dir.dos(program), "");
+    EXPECT_FALSE(r.started) << program;
+    EXPECT_EQ(r.error, error) << program;
+  }
+}
+
+struct TailCase {
+  std::string tail;
+  std::string args;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.tail.size() << " characters"; }
+
+class PosixChildTail : public PosixProcessTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(PosixChildTail, IsSplitAtBlanksWithForwardSlashes) {
+  const std::string program = script("args.sh", "for a in \"$@\"; do echo \"$a\"; done > '" + dir.path("args") + "'");
+  const ChildResult r = process.run_child(dir.dos("ARGS.SH"), GetParam().tail);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_word, 0);
+  EXPECT_EQ(dir.read("args"), GetParam().args) << program;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, PosixChildTail,
+    ::testing::Values(TailCase{"", ""}, TailCase{" e -y ", "e\n-y\n"},
+                      TailCase{" e  PLIXARC.$$$   PLIXTMP.$$$\\ *.*", "e\nPLIXARC.$$$\nPLIXTMP.$$$/\n*.*\n"},
+                      TailCase{"C:\\MUSIC\\SONG.MOD", "C:/MUSIC/SONG.MOD\n"},
+                      // Only the first 126 characters count.
+                      TailCase{" " + std::string(124, 'x') + "y" + "zzz", std::string(124, 'x') + "y\n"}));
+
+TEST_F(PosixProcessTest, OnlyTheFirst79CharactersOfTheProgramCount) {
+  const size_t room = 79 - dir.root().size() - 1;
+  ASSERT_GT(room, 3u);
+  const std::string name(room, 'p');
+  script(name, "exit 7");
+  const ChildResult r = process.run_child(dir.path(name) + "IGNORED", "");
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_word, 7);
+}
+
+TEST_F(PosixProcessTest, TheChildInheritsEnvironmentDirectoryAndStandardInput) {
+  ScopedEnv env("PLIX_CHILD_VALUE", "inherited");
+  dir.write("input", "comment text");
+  script("child.sh", "{ echo \"$PLIX_CHILD_VALUE\"; pwd; cat; } > '" + dir.path("seen") + "'");
+
+  const int saved = process.duplicate_handle(0);
+  ASSERT_GE(saved, 0);
+  const int input = ::open(dir.path("input").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(process.force_duplicate(input, 0), kDosOk);
+  process.close_handle(input);
+  testing::CurrentDir in(dir.root());
+  const ChildResult r = process.run_child("CHILD.SH", "");
+  EXPECT_EQ(process.force_duplicate(saved, 0), kDosOk);
+  EXPECT_EQ(process.close_handle(saved), kDosOk);
+
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(dir.read("seen"), "inherited\n" + dir.root() + "\ncomment text");
+}
+
+TEST_F(PosixProcessTest, CtrlCDuringAChildEndsOnlyTheChild) {
+  struct sigaction before {};
+  ::sigaction(SIGINT, nullptr, &before);
+  // The child interrupts its parent, which must live on.
+  const ChildResult r = process.run_child(script("child.sh", "kill -INT $PPID; kill -QUIT $PPID; exit 4"), "");
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_word, 4);
+  struct sigaction after {};
+  ::sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(PosixProcessTest, HandleErrors) {
+  EXPECT_EQ(process.close_handle(-1), kDosInvalidHandle);
+  EXPECT_EQ(process.duplicate_handle(-1), -1);
+  EXPECT_EQ(process.force_duplicate(-1, 0), kDosInvalidHandle);
+}
+
+TEST(PosixPathVariable, IsInDosForm) {
+  const std::pair<const char*, const char*> table[] = {
+      {"/usr/bin:/bin", "/usr/bin;/bin"}, {"/opt/arc/", "/opt/arc/"}, {"", ""}, {nullptr, ""}};
+  for (const auto& [host, dos] : table) {
+    ScopedEnv env("PATH", host);
+    EXPECT_EQ(PosixProcess().path_variable(), dos);
+  }
+}
+
+}  // namespace
+}  // namespace plix
