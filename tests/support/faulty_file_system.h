@@ -1,0 +1,99 @@
+// A file system that passes every call on to another one and can make a
+// chosen call of a chosen kind fail, or move fewer bytes than asked, so that
+// tests reach the failure paths of the real logic.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace plix {
+
+enum class FsOp {
+  kFind,
+  kGetAttributes,
+  kSetAttributes,
+  kOpen,  // open_read
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kTell,
+  kSize,
+  kFlush,
+  kClose,
+  kGetTime,
+  kSetTime,
+  kRemove,
+  kRename,
+  kLink,
+  kTakePlace,
+  kMakeDir,
+  kRemoveDir,
+  kCount
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  // The nth call of `op` from now on (1 is the next one) fails with
+  // `dos_error` and is not passed on, but for close, which closes the handle
+  // all the same. A failing find gives an empty list.
+  void fail_call(FsOp op, int nth, int dos_error = kDosAccessDenied);
+  // The same for the nth call and every later one.
+  void fail_from(FsOp op, int nth, int dos_error = kDosAccessDenied);
+  // The nth read or write from now on moves at most `max_bytes` bytes (a
+  // short write really writes only those) and reports success.
+  void cut_short(FsOp op, int nth, size_t max_bytes);
+  // Drops every rule set so far; the counts go on.
+  void clear_faults();
+  // Calls of `op` since construction, failed ones included.
+  int calls(FsOp op) const { return counts_[static_cast<size_t>(op)]; }
+
+  std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
+  int get_attributes(std::string_view path, uint8_t* attr) override;
+  int set_attributes(std::string_view path, uint8_t attr) override;
+  int open_read(std::string_view path, Handle* h) override;
+  int create(std::string_view path, Handle* h) override;
+  int read(Handle h, void* buf, size_t n, size_t* got) override;
+  int write(Handle h, const void* buf, size_t n, size_t* put) override;
+  int seek(Handle h, uint64_t pos) override;
+  int tell(Handle h, uint64_t* pos) override;
+  int size(Handle h, uint64_t* size) override;
+  int flush(Handle h) override;
+  int close(Handle h) override;
+  int get_time(Handle h, uint32_t* packed) override;
+  int set_time(Handle h, uint32_t packed) override;
+  int remove(std::string_view path) override;
+  int rename(std::string_view from, std::string_view to) override;
+  int link(std::string_view existing, std::string_view new_name) override;
+  int take_place(std::string_view work, std::string_view target, std::string_view model) override;
+  int make_dir(std::string_view path) override;
+  int remove_dir(std::string_view path) override;
+
+ private:
+  struct Rule {
+    FsOp op;
+    int first_call;  // counted as calls(op) will count it
+    bool and_later;
+    int dos_error;   // 0 for a short transfer
+    size_t max_bytes;
+  };
+  // What the call now being made does.
+  struct Fault {
+    int dos_error = kDosOk;
+    bool short_transfer = false;
+    size_t max_bytes = 0;
+  };
+  Fault next(FsOp op);
+  void add(FsOp op, int nth, bool and_later, int dos_error, size_t max_bytes);
+
+  FileSystem& real_;
+  std::array<int, static_cast<size_t>(FsOp::kCount)> counts_{};
+  std::vector<Rule> rules_;
+};
+
+}  // namespace plix
