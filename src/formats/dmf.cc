@@ -50,7 +50,7 @@ class DmfStamper final : public Stamper {
     size_t header_bytes = kChunkHeaderSize;
 
     if (std::memcmp(b, "INFO", 4) == 0) {
-      con.write("\x07\x07\x07Info-Block found...please check DMF after stamping..\n");
+      con.write("\a\a\aInfo-Block found...please check DMF after stamping..\n");
       const uint32_t length = le32(b + 4);
       if (length > kMaxChunkData || !read_exact(fs, file.module, b + kChunkHeaderSize, length)) return 0;
       con.write("Size :");

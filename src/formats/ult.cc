@@ -46,7 +46,7 @@ class UltStamper final : public Stamper {
     const unsigned message_lines = b[47];
     if (message_lines + lines.count() > kMaxLines) {
       con.set_color(kWhite);
-      con.write("\n\n\x07           The maximum number of message-lines has been reached !!!!\n");
+      con.write("\n\n\a           The maximum number of message-lines has been reached !!!!\n");
       con.set_color(kLightGrey);
       con.cursor_up(2);
       return 0;

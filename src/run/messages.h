@@ -30,10 +30,10 @@ inline constexpr const char* kC4 = "SEVERE CONFIG-ERROR !!!";
 
 inline constexpr const char* kN1 = "            Backup-Files called <modulname>.BAK will be created !";
 inline constexpr const char* kN2 = "             A Backup-File called PLIXMOD.BAK will be created !";
-inline constexpr const char* kN3 = "\x07\x07              *.MOD File WITHOUT signature will be stamped !\x07";
+inline constexpr const char* kN3 = "\a\a              *.MOD File WITHOUT signature will be stamped !\a";
 
-inline constexpr const char* kM1 = "\x07          Not enough memory to process all files !!";
-inline constexpr const char* kM2 = "\x07          NO VALID SOUND-MODULE / ARCHIVE COULD BE FOUND !!! :-( \x07";
+inline constexpr const char* kM1 = "\a          Not enough memory to process all files !!";
+inline constexpr const char* kM2 = "\a          NO VALID SOUND-MODULE / ARCHIVE COULD BE FOUND !!! :-( \a";
 inline constexpr const char* kM3 = "File-Type unknown / Processing not possible or disabled !!!";
 inline constexpr const char* kM4 = "OK !!";
 

@@ -1,0 +1,173 @@
+// Recognition: which type a file is taken for, the extension check, and the
+// failure path, run through the whole program in-process.
+#include "modules/recognition.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+
+const std::string kAllLists = "MOD  m\nS3M  s\nXM  x\nMTM  t\n669 six\nULT  u\nDMF  d\n";
+
+// A file that carries the given signatures and nothing else that makes sense.
+Bytes signed_file(std::initializer_list<std::pair<size_t, const char*>> signatures) {
+  Bytes b(9000, 0);
+  for (const auto& [at, text] : signatures) std::memcpy(b.data() + at, text, std::strlen(text));
+  return b;
+}
+
+std::string detected(const std::string& out) {
+  for (const char* type : {"S3M detected", "MOD detected", "XM detected", "MTM detected", "669 detected",
+                           "ULT File detected", "DMF File detected"}) {
+    if (out.find(type) != std::string::npos) return std::string(type).substr(0, 3);
+  }
+  return out.find("File-Type unknown") != std::string::npos ? "unknown" : "?";
+}
+
+struct ScoreCase {
+  const char* name;
+  Bytes bytes;
+  std::string config;
+  std::vector<std::string> switches;
+  std::string expected;
+};
+
+TEST(Recognition, HighestScoreWinsTiesGoInOrder) {
+  const Bytes both = signed_file({{44, "SCRM"}, {1080, "M.K."}});
+  const std::vector<ScoreCase> cases = {
+      {"BOTH.MOD", both, kAllLists, {}, "MOD"},  // S3M 2, MOD 3
+      {"BOTH.S3M", both, kAllLists, {}, "S3M"},  // S3M 3, MOD 2
+      {"BOTH.DAT", both, kAllLists, {}, "S3M"},  // a tie goes to S3M
+      {"BOTH.S3M", both, kAllLists + "DONT_DO_S3M\n", {}, "unknown"},  // MOD is outscored
+      {"BOTH.DAT", both, "MOD  m\n", {}, "MOD"},  // an empty list passes S3M over at equal score
+      {"SIX.DAT", signed_file({{0, "if"}}), kAllLists, {}, "669"},
+      {"SIX.DAT", signed_file({{0, "JN"}}), kAllLists, {}, "unknown"},
+      {"ODD.MOD", signed_file({{1080, "XYZW"}}), kAllLists, {}, "unknown"},
+      {"ODD.MOD", signed_file({{1080, "XYZW"}}), kAllLists, {"/NO_MOD_SIG"}, "MOD"},
+      {"ODD.DAT", signed_file({{1080, "XYZW"}}), kAllLists, {"/NO_MOD_SIG"}, "unknown"},
+      {"MTM.MOD", signed_file({{0, "MTM"}}), kAllLists, {"/NO_MOD_SIG"}, "MOD"},  // MTM 2, MOD 3
+      {"MTM.MOD", signed_file({{0, "MTM"}}), kAllLists, {}, "MTM"},
+      {"X.XM", signed_file({{0, "Extended Module: "}}), "MOD  m\n", {}, "unknown"},
+      {"U.DAT", signed_file({{0, "MAS_UTrack_V004"}}), kAllLists, {}, "ULT"},
+      {"D.DAT", signed_file({{0, "DDMF"}}), kAllLists, {}, "DMF"},
+  };
+  for (const ScoreCase& c : cases) {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), c.config);
+    fixtures::write_file(box.path(c.name), c.bytes);
+    std::vector<std::string> params{c.name};
+    params.insert(params.end(), c.switches.begin(), c.switches.end());
+    box.run(params);
+    EXPECT_EQ(detected(box.con.text()), c.expected) << c.name << " " << c.config;
+  }
+}
+
+TEST(ExtensionCheck, RenamesWhenTheNameIsFree) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+  fixtures::write_file(box.path("Song.nst"), fixtures::build_mod({}));
+  EXPECT_EQ(box.run({"SONG.NST"}), 0);
+  EXPECT_NE(box.con.text().find("Processing: SONG.NST\n\n"
+                                "\a\aWARNING:File-Extension of SONG.NST does not match signature !\n\n"
+                                "FileType: *.MOD      Ext: *.NST   File will be renamed !!!!!!!\n\n"
+                                "MOD detected..."),
+            std::string::npos)
+      << box.con.text();
+  EXPECT_EQ(box.con.pauses(), std::vector<unsigned>{500});
+  // The new extension follows the letter case of the old one.
+  const std::vector<std::string> names = box.dir.names();
+  EXPECT_EQ(names, (std::vector<std::string>{"PLIX.CFG", "Song.mod"}));
+}
+
+TEST(ExtensionCheck, KeepsTheNameWhenTaken) {
+  for (bool directory : {false, true}) {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+    const Bytes module = fixtures::build_mod({});
+    fixtures::write_file(box.path("TUNE.XM"), module);
+    if (directory) {
+      ASSERT_EQ(mkdir(box.path("TUNE.MOD").c_str(), 0755), 0);
+    } else {
+      write_text(box.path("TUNE.MOD"), "in the way");
+    }
+    EXPECT_EQ(box.run({"TUNE.XM"}), 0);
+    EXPECT_NE(box.con.text().find("\a\aWARNING:File-Extension of TUNE.XM does not match signature !\n\n"
+                                  "\n                       File could not be renamed !!!!\nMOD detected..."),
+              std::string::npos)
+        << box.con.text();
+    EXPECT_TRUE(box.con.pauses().empty());
+    EXPECT_NE(fixtures::read_file(box.path("TUNE.XM")), module);  // stamped under its old name
+    if (!directory) EXPECT_EQ(read_text(box.path("TUNE.MOD")), "in the way");
+  }
+}
+
+TEST(ExtensionCheck, NoExtensionAndAFailedStampKeepsTheOldName) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+  fixtures::ModSpec refused;
+  refused.song_length_override = 129;
+  const Bytes module = fixtures::build_mod(refused);
+  fixtures::write_file(box.path("SONG"), module);
+  EXPECT_EQ(box.run({"SONG"}), 1);
+  EXPECT_NE(box.con.text().find("FileType: *.MOD      Ext: *   File will be renamed"), std::string::npos);
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG"}));
+  EXPECT_EQ(fixtures::read_file(box.path("SONG")), module);
+}
+
+TEST(FailurePath, ReportsLeavesTheModuleAndKeepsEarlierStamps) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+  fixtures::ModSpec refused;
+  refused.song_length_override = 129;
+  const Bytes bad = fixtures::build_mod(refused);
+  const Bytes good = fixtures::build_mod({});
+  // Processed in reverse order: C.MOD first (stamped), then B and A (refused).
+  fixtures::write_file(box.path("A.MOD"), bad);
+  fixtures::write_file(box.path("B.MOD"), bad);
+  fixtures::write_file(box.path("C.MOD"), good);
+  EXPECT_EQ(box.run({"*.MOD"}), 1);
+  const std::string report =
+      "\n\a                   B.MOD COULD NOT BE STAMPED CORRECTLY !!!\n"
+      "                      THE MODULE WILL NOT BE PROCESSED !!!!\a\n"
+      "                       (The module remains untouched !!!)\n";
+  EXPECT_NE(box.con.text().find("plix fixture\n\n" + report + "\n\nProcessing: A.MOD"), std::string::npos)
+      << box.con.text();
+  EXPECT_EQ(fixtures::read_file(box.path("A.MOD")), bad);
+  EXPECT_EQ(fixtures::read_file(box.path("B.MOD")), bad);
+  EXPECT_NE(fixtures::read_file(box.path("C.MOD")), good);
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "C.MOD", "PLIX.CFG"}));
+  EXPECT_EQ(box.con.pauses(), (std::vector<unsigned>{1000, 1000}));
+}
+
+TEST(Recognition, OpenOrFirstReadFailureEndsTheRunWithTheError) {
+  for (FsOp op : {FsOp::kOpen, FsOp::kRead}) {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+    const Bytes module = fixtures::build_mod({});
+    fixtures::write_file(box.path("A.MOD"), module);
+    fixtures::write_file(box.path("B.MOD"), module);
+    // The configuration is opened and read first; the module's calls come next.
+    box.fs.fail_from(op, op == FsOp::kOpen ? 2 : 3, op == FsOp::kOpen ? kDosAccessDenied : kDosReadFault);
+    const int level = box.run({"*.MOD"});
+    EXPECT_EQ(level, op == FsOp::kOpen ? 5 : 100);
+    EXPECT_NE(box.con.text().find("Processing: B.MOD\n\aError " + std::to_string(level) +
+                                  " while reading B.MOD - run aborted !!!\n"),
+              std::string::npos)
+        << box.con.text();
+    EXPECT_EQ(box.con.text().find("Processing: A.MOD"), std::string::npos);
+    EXPECT_EQ(fixtures::read_file(box.path("B.MOD")), module);
+    EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "PLIX.CFG"}));
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing

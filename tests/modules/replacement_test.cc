@@ -1,0 +1,237 @@
+// Finishing and replacement: backups, dates, permissions, and that a module
+// stays whole under its own name whatever call fails on the way.
+#include "modules/replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::read_file;
+using fixtures::write_file;
+
+// Larger than the transfer buffer, so the rest is copied in blocks.
+Bytes big_module() {
+  fixtures::ModSpec spec;
+  spec.default_sample_length = 4000;
+  return fixtures::build_mod(spec);
+}
+
+std::optional<Bytes> content(const Sandbox& box, const std::string& name) {
+  if (!exists(box.path(name))) return std::nullopt;
+  return read_file(box.path(name));
+}
+
+void configure(const Sandbox& box) { write_text(box.path("PLIX.CFG"), "MOD  stamped by plix\n"); }
+
+TEST(Backups, EachModeTwiceInARow) {
+  const Bytes original = big_module();
+  struct Case {
+    std::vector<std::string> switches;
+    std::string backup;  // "" for none
+  };
+  for (const Case& c : std::vector<Case>{{{}, ""}, {{"/B"}, "SONG.BAK"}, {{"/S"}, "PLIXMOD.BAK"}}) {
+    Sandbox box;
+    configure(box);
+    write_file(box.path("song.mod"), original);
+    std::vector<std::string> params{"SONG.MOD"};
+    params.insert(params.end(), c.switches.begin(), c.switches.end());
+    ASSERT_EQ(box.run(params), 0);
+    const Bytes first = read_file(box.path("song.mod"));
+    EXPECT_NE(first, original);
+    ASSERT_EQ(box.run(params), 0);
+    const Bytes second = read_file(box.path("song.mod"));
+    EXPECT_NE(second, first);  // the lines went behind the first stamp
+    std::vector<std::string> expected{"PLIX.CFG", "song.mod"};
+    if (!c.backup.empty()) {
+      // The old backup was replaced by the module as the second run found it.
+      EXPECT_EQ(content(box, c.backup), first) << c.backup;
+      expected.insert(expected.begin() + (c.backup < "PLIX.CFG" ? 0 : 1), c.backup);
+    }
+    EXPECT_EQ(box.dir.names(), expected);
+  }
+}
+
+TEST(Backups, SingleBackupHoldsTheLastModuleStamped) {
+  Sandbox box;
+  configure(box);
+  fixtures::ModSpec spec;
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) {
+    spec.title = name;
+    write_file(box.path(name), fixtures::build_mod(spec));
+  }
+  ASSERT_EQ(box.run({"*.MOD", "/S"}), 0);
+  spec.title = "A.MOD";  // processed last
+  EXPECT_EQ(content(box, "PLIXMOD.BAK"), fixtures::build_mod(spec));
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "C.MOD", "PLIX.CFG", "PLIXMOD.BAK"}));
+}
+
+TEST(Backups, DirectoryInTheWayOrOldBackupUndeletable) {
+  const std::string dir_messages =
+      "Working... \n\a                    Backup-File could not be created !!!\n"
+      "                       No Backup-File will be kept !!!\n"
+      "                  ( Maybe a Directory with the same name ? )\n\nOK !!\n";
+  const std::string file_messages =
+      "Working... \a                    Backup-File could not be created !!!\n"
+      "                       No Backup-File will be kept !!!\n\nOK !!\n";
+  for (bool directory : {true, false}) {
+    Sandbox box;
+    configure(box);
+    const Bytes original = big_module();
+    write_file(box.path("SONG.MOD"), original);
+    if (directory) {
+      ASSERT_EQ(mkdir(box.path("SONG.BAK").c_str(), 0755), 0);
+      write_text(box.path("SONG.BAK/INSIDE"), "kept");
+    } else {
+      write_text(box.path("SONG.BAK"), "old backup");
+      chmod(box.path("SONG.BAK").c_str(), 0444);
+    }
+    ASSERT_EQ(box.run({"SONG.MOD", "/B"}), 0);
+    EXPECT_NE(box.con.text().find(directory ? dir_messages : file_messages), std::string::npos) << box.con.text();
+    EXPECT_NE(read_file(box.path("SONG.MOD")), original);
+    if (directory) {
+      EXPECT_EQ(read_text(box.path("SONG.BAK/INSIDE")), "kept");
+    } else {
+      EXPECT_EQ(read_text(box.path("SONG.BAK")), "old backup");
+    }
+    EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "SONG.MOD"}));
+  }
+}
+
+TEST(Backups, CorrectedExtensionWithBackup) {
+  Sandbox box;
+  configure(box);
+  const Bytes original = big_module();
+  write_file(box.path("SONG.S3M"), original);
+  ASSERT_EQ(box.run({"SONG.S3M", "/B"}), 0);
+  EXPECT_EQ(content(box, "SONG.BAK"), original);
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "SONG.MOD"}));
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(Replacement, OldTimeExactlyAndPermissionsOwnerWritable) {
+  Sandbox box;
+  configure(box);
+  write_file(box.path("SONG.MOD"), big_module());
+  chmod(box.path("SONG.MOD").c_str(), 0640);
+  const timespec when[2] = {{1000000000, 0}, {1234567890, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, box.path("SONG.MOD").c_str(), when, 0), 0);
+  ASSERT_EQ(box.run({"SONG.MOD"}), 0);
+  const struct stat st = stat_of(box.path("SONG.MOD"));
+  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A read-only module cannot be deleted: without a backup it stays as it was
+// and is reported; with one it moves to the backup name.
+TEST(Replacement, ReadOnlyModule) {
+  const Bytes original = big_module();
+  for (bool backup : {false, true}) {
+    Sandbox box;
+    configure(box);
+    write_file(box.path("SONG.MOD"), original);
+    chmod(box.path("SONG.MOD").c_str(), 0444);
+    const int level = box.run(backup ? std::vector<std::string>{"SONG.MOD", "/B"} : std::vector<std::string>{"SONG.MOD"});
+    if (backup) {
+      EXPECT_EQ(level, 0);
+      EXPECT_NE(read_file(box.path("SONG.MOD")), original);
+      EXPECT_EQ(stat_of(box.path("SONG.MOD")).st_mode & 0777, 0644u);
+      EXPECT_EQ(content(box, "SONG.BAK"), original);
+    } else {
+      EXPECT_EQ(level, 1);
+      EXPECT_NE(box.con.text().find("(The module remains untouched !!!)"), std::string::npos);
+      EXPECT_EQ(read_file(box.path("SONG.MOD")), original);
+      EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.MOD"}));
+    }
+  }
+}
+
+// Every call of every kind that the file system can fail or cut short, one
+// at a time: the module's name holds its whole old or whole stamped bytes,
+// a backup that exists is whole, no work file is left, and the run says
+// "stamped" exactly when it is.
+TEST(Replacement, EveryFailingCallLeavesTheModuleWhole) {
+  const Bytes original = big_module();
+  struct Setup {
+    std::string disk_name;  // the module's name on disk
+    std::vector<std::string> switches;
+    std::string backup;
+  };
+  const std::vector<Setup> setups = {
+      {"SONG.MOD", {}, ""},          {"SONG.MOD", {"/B"}, "SONG.BAK"}, {"SONG.MOD", {"/S"}, "PLIXMOD.BAK"},
+      {"SONG.NST", {}, ""},          {"SONG.NST", {"/B"}, "SONG.BAK"},
+  };
+  const std::vector<FsOp> ops = {FsOp::kCreate, FsOp::kRead,  FsOp::kWrite,  FsOp::kSeek,   FsOp::kFlush,
+                                 FsOp::kClose,  FsOp::kSetTime, FsOp::kTakePlace, FsOp::kLink, FsOp::kRename,
+                                 FsOp::kRemove, FsOp::kFind,  FsOp::kGetAttributes, FsOp::kSize};
+  for (const Setup& setup : setups) {
+    std::vector<std::string> params{setup.disk_name};
+    params.insert(params.end(), setup.switches.begin(), setup.switches.end());
+    Bytes stamped;
+    std::array<int, static_cast<size_t>(FsOp::kCount)> clean_calls{};
+    {
+      Sandbox box;
+      configure(box);
+      write_file(box.path(setup.disk_name), original);
+      ASSERT_EQ(box.run(params), 0);
+      stamped = read_file(box.path("SONG.MOD"));
+      for (FsOp op : ops) clean_calls[static_cast<size_t>(op)] = box.fs.calls(op);
+    }
+    for (FsOp op : ops) {
+      for (int n = 1; n <= clean_calls[static_cast<size_t>(op)]; ++n) {
+        for (bool short_transfer : {false, true}) {
+          if (short_transfer && op != FsOp::kRead && op != FsOp::kWrite) continue;
+          Sandbox box;
+          configure(box);
+          write_file(box.path(setup.disk_name), original);
+          if (short_transfer) {
+            box.fs.cut_short(op, n, 100);
+          } else {
+            box.fs.fail_call(op, n);
+          }
+          const int level = box.run(params);
+          const std::string what = setup.disk_name + " " + (setup.switches.empty() ? "" : setup.switches[0]) +
+                                   " op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n) +
+                                   (short_transfer ? " short" : " fails");
+          const auto under_old = content(box, setup.disk_name);
+          const auto under_new = content(box, "SONG.MOD");
+          const bool is_stamped = under_new == stamped;
+          if (setup.disk_name == "SONG.MOD") {
+            EXPECT_TRUE(under_new == original || is_stamped) << what;
+          } else {
+            EXPECT_TRUE(is_stamped ? !under_old.has_value() : (under_old == original && !under_new)) << what;
+          }
+          // A first read cut short leaves too few bytes for a signature: the
+          // file is then no module at all, which is no failure either.
+          const bool not_a_module = box.con.text().find("File-Type unknown") != std::string::npos;
+          EXPECT_EQ(level == 0, is_stamped || not_a_module) << what << " level " << level;
+          EXPECT_FALSE(exists(box.path("PLIX$$$.TMP"))) << what;
+          if (!setup.backup.empty()) {
+            const auto backup = content(box, setup.backup);
+            EXPECT_TRUE(!backup || backup == original) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
