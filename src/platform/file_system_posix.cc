@@ -86,8 +86,25 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return kDosOk;
 }
 
+bool all_letters_lower(std::string_view text) {
+  bool lower = false;
+  for (char c : text) {
+    if (is_upper(c)) return false;
+    lower = lower || is_lower(c);
+  }
+  return lower;
+}
+
+bool has_letter(std::string_view text) {
+  for (char c : text) {
+    if (is_lower(c) || is_upper(c)) return true;
+  }
+  return false;
+}
+
 // The new name of a stamped module: the model's host stem, and the target's
-// extension in the letter case of the model's name.
+// extension in the letter case of the model's extension (of its stem when
+// the extension has no letters, or there is none).
 std::string name_in_model_spelling(std::string_view target, std::string_view model) {
   const size_t target_dot = target.find('.');
   const size_t model_dot = model.find('.');
@@ -95,14 +112,9 @@ std::string name_in_model_spelling(std::string_view target, std::string_view mod
   if (!same_dos_name(stem, target.substr(0, target_dot))) return dos_upper(target);
   std::string out(stem);
   if (target_dot == std::string_view::npos) return out;
-  bool has_lower = false;
-  bool has_upper = false;
-  for (char c : model) {
-    has_lower = has_lower || is_lower(c);
-    has_upper = has_upper || is_upper(c);
-  }
+  const std::string_view model_ext = model_dot == std::string_view::npos ? "" : model.substr(model_dot);
   const std::string_view ext = target.substr(target_dot);
-  if (!(has_lower && !has_upper)) return out + dos_upper(ext);
+  if (!all_letters_lower(has_letter(model_ext) ? model_ext : stem)) return out + dos_upper(ext);
   for (char c : ext) out += to_lower(c);
   return out;
 }
