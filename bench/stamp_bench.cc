@@ -17,7 +17,8 @@ namespace {
 
 using plix::fixtures::Bytes;
 
-// Folder of `count` modules of about 130 KB, half MOD and half S3M.
+// Folder of `count` modules of about 130 KB, half MOD and half S3M, named
+// in lower case as on most Linux collections.
 void fill(const plix::testing::TempDir& dir, int count) {
   plix::fixtures::ModSpec mod;
   mod.default_sample_length = 4000;
@@ -27,7 +28,7 @@ void fill(const plix::testing::TempDir& dir, int count) {
   const Bytes a = plix::fixtures::build_mod(mod);
   const Bytes b = plix::fixtures::build_s3m(s3m);
   for (int i = 0; i < count; ++i) {
-    plix::fixtures::write_file(dir / ("M" + std::to_string(i) + (i % 2 ? ".MOD" : ".S3M")), i % 2 ? a : b);
+    plix::fixtures::write_file(dir / ("m" + std::to_string(i) + (i % 2 ? ".mod" : ".s3m")), i % 2 ? a : b);
   }
 }
 
@@ -48,7 +49,7 @@ void BM_StampFolder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_StampFolder)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampFolder)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The baseline: the same files copied with one read and one write each.
 void BM_CopyFolder(benchmark::State& state) {
@@ -71,7 +72,7 @@ void BM_CopyFolder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_CopyFolder)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFolder)->Arg(200)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

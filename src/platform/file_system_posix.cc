@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "platform/dos_names.h"
 
@@ -43,26 +46,113 @@ bool same_dos_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Directory listings by host path, so that a run over a folder of
+// thousands of lower-case names does not read the folder at every lookup.
+// A listing stands while the directory's times are those it was last seen
+// with; the program's own changes are entered into it as they are made. A
+// listing read less than two seconds after the directory last changed may
+// lack a change made in the same clock tick, so a name it lacks sends a
+// lookup for an existing file back to the directory.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool racy = true;
+  bool variants = false;  // some upper-case name has several spellings
+  std::unordered_map<std::string, std::string> spelling;  // upper case -> first spelling in byte order
+};
+
+std::unordered_map<std::string, Listing>& listings() {
+  static std::unordered_map<std::string, Listing> all;
+  return all;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void take_stamps(Listing* l, const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  l->dev = st.st_dev;
+  l->ino = st.st_ino;
+  l->mtime = st.st_mtim;
+  l->ctime = st.st_ctim;
+  l->racy = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) < 2;
+}
+
+bool stamps_match(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim);
+}
+
+void add_spelling(Listing* l, std::string name) {
+  auto [it, inserted] = l->spelling.try_emplace(dos_upper(name), name);
+  if (inserted) return;
+  l->variants = true;
+  if (name < it->second) it->second = std::move(name);
+}
+
+const Listing* read_listing(const std::string& host_dir, const struct stat& st) {
+  DIR* d = ::opendir(host_dir.c_str());
+  if (d == nullptr) return nullptr;
+  Listing fresh;
+  take_stamps(&fresh, st);
+  while (const dirent* e = ::readdir(d)) add_spelling(&fresh, e->d_name);
+  ::closedir(d);
+  return &(listings()[host_dir] = std::move(fresh));
+}
+
 // The host spelling of `component` inside `dir`. The exact spelling is tried
-// first, so a path the user typed costs no directory scan.
-std::string match_component(const std::string& dir, std::string_view component, bool* found) {
+// first, so a path the user typed costs no directory scan. `for_new` lookups
+// are of names about to be made, where a name missing from a listing that
+// is only racy can be taken as missing.
+std::string match_component(const std::string& dir, std::string_view component, bool for_new, bool* found) {
   struct stat st;
   *found = true;
   if (::lstat(join(dir, component).c_str(), &st) == 0) return std::string(component);
-  std::string best;
-  bool any = false;
-  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (same_dos_name(name, component) && (!any || name < best)) {
-        best = name;
-        any = true;
-      }
-    }
-    ::closedir(d);
+  *found = false;
+  const std::string host_dir = dir.empty() ? "." : dir;
+  if (::stat(host_dir.c_str(), &st) != 0) return std::string(component);
+  const std::string key = dos_upper(component);
+  const Listing* listing = nullptr;
+  if (auto it = listings().find(host_dir); it != listings().end() && stamps_match(it->second, st)) {
+    listing = &it->second;
   }
-  *found = any;
-  return any ? best : std::string(component);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (listing == nullptr && (listing = read_listing(host_dir, st)) == nullptr) break;
+    auto hit = listing->spelling.find(key);
+    struct stat entry;
+    if (hit != listing->spelling.end() && ::lstat(join(dir, hit->second).c_str(), &entry) == 0) {
+      *found = true;
+      return hit->second;
+    }
+    if (hit == listing->spelling.end() && (for_new || !listing->racy)) break;
+    listing = nullptr;
+  }
+  return std::string(component);
+}
+
+// Enters a change the program made into the listing of its directory.
+void note_change(const std::string& host_path, bool added) {
+  const size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  auto it = listings().find(dir);
+  if (it == listings().end()) return;
+  Listing& l = it->second;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    listings().erase(it);
+    return;
+  }
+  if (added) {
+    add_spelling(&l, name);
+  } else if (l.variants) {
+    listings().erase(it);  // another spelling may now come first
+    return;
+  } else {
+    l.spelling.erase(dos_upper(name));
+  }
+  take_stamps(&l, st);
 }
 
 // Where a name the program makes goes: an existing entry keeps its spelling,
@@ -188,12 +278,14 @@ int dos_error(int host_errno) {
   }
 }
 
+void forget_directory_listings() { listings().clear(); }
+
 std::string HostPath::path() const {
   if (!name.empty()) return join(dir, name);
   return dir.empty() ? "." : dir;
 }
 
-HostPath resolve_dos_path(std::string_view dos_path) {
+HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
   dos_path = strip_drive(dos_path);
   HostPath out;
   if (!dos_path.empty() && is_separator(dos_path[0])) out.dir = "/";
@@ -208,9 +300,9 @@ HostPath resolve_dos_path(std::string_view dos_path) {
   if (parts.empty()) return out;
   bool found = true;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    out.dir = join(out.dir, match_component(out.dir, parts[i], &found));
+    out.dir = join(out.dir, match_component(out.dir, parts[i], false, &found));
   }
-  out.name = match_component(out.dir, parts.back(), &out.found);
+  out.name = match_component(out.dir, parts.back(), for_new, &out.found);
   return out;
 }
 
@@ -294,9 +386,11 @@ int PosixFileSystem::open_read(std::string_view path, Handle* h) {
 
 int PosixFileSystem::create(std::string_view path, Handle* h) {
   *h = kNoHandle;
-  const std::string p = new_name_path(resolve_dos_path(path));
+  const HostPath host = resolve_dos_path(path, true);
+  const std::string p = new_name_path(host);
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return dos_error(errno);
+  if (!host.found) note_change(p, true);
   *h = fd;
   return kDosOk;
 }
@@ -387,19 +481,30 @@ int PosixFileSystem::remove(std::string_view path) {
   if (::lstat(p.c_str(), &st) != 0) return dos_error(errno);
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
-  return ::unlink(p.c_str()) != 0 ? dos_error(errno) : kDosOk;
+  if (::unlink(p.c_str()) != 0) return dos_error(errno);
+  note_change(p, false);
+  return kDosOk;
 }
 
 int PosixFileSystem::rename(std::string_view from, std::string_view to) {
   // A target that exists in any letter case resolves to that entry, and the
   // rename onto it is refused.
-  return rename_no_replace(resolve_dos_path(from).path(), new_name_path(resolve_dos_path(to)));
+  const std::string old_path = resolve_dos_path(from).path();
+  const std::string new_path = new_name_path(resolve_dos_path(to, true));
+  const int error = rename_no_replace(old_path, new_path);
+  if (error == kDosOk) {
+    note_change(old_path, false);
+    note_change(new_path, true);
+  }
+  return error;
 }
 
 int PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
   const std::string from = resolve_dos_path(existing).path();
-  const std::string to = new_name_path(resolve_dos_path(new_name));
-  return ::link(from.c_str(), to.c_str()) != 0 ? dos_error(errno) : kDosOk;
+  const std::string to = new_name_path(resolve_dos_path(new_name, true));
+  if (::link(from.c_str(), to.c_str()) != 0) return dos_error(errno);
+  note_change(to, true);
+  return kDosOk;
 }
 
 int PosixFileSystem::take_place(std::string_view work, std::string_view target,
@@ -409,20 +514,31 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   struct stat st;
   if (::stat(model_path.path().c_str(), &st) != 0) return dos_error(errno);
   if (::chmod(work_path.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) return dos_error(errno);
-  const HostPath target_path = resolve_dos_path(target);
-  if (target_path.found) {
-    return ::rename(work_path.c_str(), target_path.path().c_str()) != 0 ? dos_error(errno) : kDosOk;
+  const HostPath target_path = resolve_dos_path(target, true);
+  const std::string new_path = target_path.found
+                                   ? target_path.path()
+                                   : join(target_path.dir, name_in_model_spelling(target_path.name, model_path.name));
+  const int error = target_path.found ? (::rename(work_path.c_str(), new_path.c_str()) != 0 ? dos_error(errno) : kDosOk)
+                                      : rename_no_replace(work_path, new_path);
+  if (error == kDosOk) {
+    note_change(work_path, false);
+    if (!target_path.found) note_change(new_path, true);
   }
-  return rename_no_replace(work_path,
-                           join(target_path.dir, name_in_model_spelling(target_path.name, model_path.name)));
+  return error;
 }
 
 int PosixFileSystem::make_dir(std::string_view path) {
-  return ::mkdir(new_name_path(resolve_dos_path(path)).c_str(), 0755) != 0 ? dos_error(errno) : kDosOk;
+  const std::string p = new_name_path(resolve_dos_path(path, true));
+  if (::mkdir(p.c_str(), 0755) != 0) return dos_error(errno);
+  note_change(p, true);
+  return kDosOk;
 }
 
 int PosixFileSystem::remove_dir(std::string_view path) {
-  return ::rmdir(resolve_dos_path(path).path().c_str()) != 0 ? dos_error(errno) : kDosOk;
+  const std::string p = resolve_dos_path(path).path();
+  if (::rmdir(p.c_str()) != 0) return dos_error(errno);
+  note_change(p, false);
+  return kDosOk;
 }
 
 }  // namespace plix

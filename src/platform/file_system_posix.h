@@ -24,7 +24,12 @@ struct HostPath {
   std::string path() const;
 };
 
-HostPath resolve_dos_path(std::string_view dos_path);
+// `for_new` when the path names something about to be made.
+HostPath resolve_dos_path(std::string_view dos_path, bool for_new = false);
+
+// Drops what is known of every directory's entries (after a child process,
+// which may have changed them).
+void forget_directory_listings();
 
 class PosixFileSystem : public FileSystem {
  public:

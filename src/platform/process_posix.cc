@@ -137,6 +137,8 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return not_started(dos_error(errno));
   }
+  // The child may have made, renamed or removed any entry.
+  forget_directory_listings();
   if (got == static_cast<ssize_t>(sizeof exec_error)) return not_started(dos_error(exec_error));
   ChildResult r;
   r.started = true;
