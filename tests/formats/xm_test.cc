@@ -1,0 +1,427 @@
+// The XM stamper through the whole program: where the lines land, what of
+// the module stays as it was, the 127-instrument limit, the layouts it walks
+// or refuses, and reads and writes that fail on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::put16;
+using fixtures::put32;
+using fixtures::read_file;
+using fixtures::write_file;
+using fixtures::XmLayout;
+using fixtures::XmSpec;
+
+constexpr size_t kNameWidth = 22;
+const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.XM"};
+
+// Lines "stamp 1" to "stamp <count>", each after the keyword and one blank.
+std::string xm_config(unsigned count) {
+  std::string cfg;
+  for (unsigned k = 1; k <= count; ++k) cfg += "XM stamp " + std::to_string(k) + "\n";
+  return cfg;
+}
+
+std::string stamp_line(unsigned k) {
+  std::string line = "stamp " + std::to_string(k);
+  line.resize(kNameWidth, '\0');
+  return line;
+}
+
+uint8_t type_of(size_t instrument) { return static_cast<uint8_t>(0x40 + instrument); }
+
+// Over 8,192 bytes even without instruments, so that it is listed; every
+// instrument has a type byte of its own.
+XmSpec xm_spec(std::vector<std::string> names) {
+  XmSpec spec;
+  spec.instrument_names = std::move(names);
+  spec.patterns = 8;
+  spec.channels = 16;
+  spec.sample_length = 1000;
+  for (size_t i = 0; i < spec.instrument_names.size(); ++i) spec.instrument_types.push_back(type_of(i));
+  return spec;
+}
+
+int stamp(Sandbox& box, const Bytes& module, unsigned lines, const std::vector<std::string>& switches = {}) {
+  write_text(box.path("PLIX.CFG"), xm_config(lines));
+  write_file(box.path("SONG.XM"), module);
+  std::vector<std::string> params{"SONG.XM"};
+  params.insert(params.end(), switches.begin(), switches.end());
+  return box.run(params);
+}
+
+// The module as the rules leave it: lines 1, 2, ... in slots first,
+// first + 1, ...; the slots behind the last instrument appended as empty
+// 33-byte instruments of the given type; the instrument count set to count.
+Bytes expected_xm(const Bytes& module, const XmLayout& layout, unsigned first, unsigned lines, unsigned count,
+                  uint8_t type) {
+  Bytes out = module;
+  const size_t existing = layout.instrument_offsets.size();
+  for (unsigned k = 1; k <= lines; ++k) {
+    const unsigned slot = first + k - 1;
+    const std::string line = stamp_line(k);
+    if (slot <= existing) {
+      std::copy(line.begin(), line.end(), out.begin() + layout.instrument_offsets[slot - 1] + 4);
+      continue;
+    }
+    Bytes appended(33, 0);
+    put32(appended, 0, 33);
+    std::copy(line.begin(), line.end(), appended.begin() + 4);
+    appended[26] = type;
+    put32(appended, 29, 40);
+    out.insert(out.end(), appended.begin(), appended.end());
+  }
+  put16(out, 72, count);
+  return out;
+}
+
+struct Placement {
+  const char* what;
+  std::vector<std::string> names;
+  unsigned lines;
+  unsigned first;  // the slot that takes line 1
+  unsigned count;  // instruments afterwards
+};
+
+TEST(XmStamper, LinesGoIntoTheFinalBlankRunThenIntoAppendedInstruments) {
+  const std::vector<Placement> cases = {
+      {"last name set: all appended", {"lead", "bass"}, 3, 3, 5},
+      {"17 lines appended", {"lead", "bass"}, 17, 3, 19},
+      {"blank run longer than the lines", {"lead", "", "", ""}, 2, 2, 4},
+      {"blank run shorter than the lines", {"lead", "", ""}, 3, 2, 4},
+      {"a blank name before a named one is not used", {"", "lead", ""}, 2, 3, 4},
+      {"no name set: from slot 1", {"", "   ", std::string("\0 \0 ", 4)}, 2, 1, 3},
+      {"no name set, fewer instruments than lines", {"", ""}, 3, 1, 3},
+      {"no instruments", {}, 2, 1, 2},
+      {"a character in the last byte makes a name", {"lead", std::string(21, ' ') + "x"}, 1, 3, 3},
+  };
+  for (const Placement& c : cases) {
+    Sandbox box;
+    XmLayout layout;
+    const Bytes module = fixtures::build_xm(xm_spec(c.names), &layout);
+    ASSERT_GT(module.size(), 8192u) << c.what;
+    EXPECT_EQ(stamp(box, module, c.lines), 0) << c.what;
+    // Appended instruments copy the type byte of the last instrument there was.
+    const uint8_t type = c.names.empty() ? 0 : type_of(c.names.size() - 1);
+    EXPECT_EQ(read_file(box.path("SONG.XM")), expected_xm(module, layout, c.first, c.lines, c.count, type)) << c.what;
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+struct LimitCase {
+  const char* what;
+  unsigned named;   // instruments 1 to named have names
+  unsigned blanks;  // blank-named instruments behind them
+  unsigned lines;
+  bool dont_kill;
+  bool stamped;
+  unsigned first;
+  unsigned count;
+};
+
+TEST(XmStamper, NoLinePassesInstrument127) {
+  const std::vector<LimitCase> cases = {
+      {"up to 127 with /D", 124, 0, 3, true, true, 125, 127},
+      {"17 lines up to 127 with /D", 110, 0, 17, true, true, 111, 127},
+      {"past 127 with /D", 125, 0, 3, true, false, 0, 0},
+      {"past 127 without /D: 128 - C on", 125, 0, 3, false, true, 125, 127},
+      {"17 lines over named instruments", 127, 0, 17, false, true, 111, 127},
+      {"128 instruments with /D", 128, 0, 2, true, false, 0, 0},
+      {"128 instruments without /D: 128 keeps its name", 128, 0, 2, false, true, 126, 128},
+      {"128 instruments, blank run from 128 - C", 124, 4, 3, true, true, 125, 128},
+      {"128 instruments, blank run from 128 - C + 1, /D", 125, 3, 3, true, false, 0, 0},
+      {"128 instruments, blank run from 128 - C + 1", 125, 3, 3, false, true, 125, 128},
+  };
+  for (const LimitCase& c : cases) {
+    std::vector<std::string> names;
+    for (unsigned i = 1; i <= c.named; ++i) names.push_back("instrument " + std::to_string(i));
+    names.resize(c.named + c.blanks);
+    XmSpec spec = xm_spec(names);
+    spec.default_samples = 0;
+    spec.samples_per_instrument = {1};
+    XmLayout layout;
+    const Bytes module = fixtures::build_xm(spec, &layout);
+    Sandbox box;
+    const int level =
+        stamp(box, module, c.lines, c.dont_kill ? std::vector<std::string>{"/D"} : std::vector<std::string>{});
+    const Bytes after = read_file(box.path("SONG.XM"));
+    if (c.stamped) {
+      EXPECT_EQ(level, 0) << c.what;
+      EXPECT_EQ(after, expected_xm(module, layout, c.first, c.lines, c.count, type_of(names.size() - 1))) << c.what;
+    } else {
+      EXPECT_EQ(level, 1) << c.what;
+      EXPECT_EQ(after, module) << c.what;
+      EXPECT_NE(box.con.text().find("Sample-Lines would be overwritten"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+// The stamper opens the module again by name, while the extension check has
+// already announced the new extension.
+TEST(XmStamper, ReopensTheModuleUnderItsNameOnDisk) {
+  XmLayout layout;
+  const Bytes module = fixtures::build_xm(xm_spec({"lead"}), &layout);
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), xm_config(1));
+  write_file(box.path("SONG.DAT"), module);
+  EXPECT_EQ(box.run({"SONG.DAT"}), 0);
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.XM"}));
+  EXPECT_EQ(read_file(box.path("SONG.XM")), expected_xm(module, layout, 2, 1, 2, type_of(0)));
+}
+
+TEST(XmStamper, TellsWhatItFound) {
+  XmSpec spec = xm_spec({"lead", "bass"});
+  spec.orders = {0, 1, 0, 1, 0};
+  Bytes module = fixtures::build_xm(spec);
+  // Every byte of the name that is not 0 is shown, also those behind a 0.
+  module[21] = 0;
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 1), 0);
+  EXPECT_NE(box.con.text().find("Processing: SONG.XM\n\n"
+                                "XM detected...\n\n"
+                                "plixfixture        "
+                                " Samples:   2  Pattern:   8  Orders:   5\n\n"
+                                "Working... OK !!\n"),
+            std::string::npos)
+      << box.con.text();
+  const std::vector<uint8_t>& colors = box.con.colors();
+  const auto from = std::find(colors.begin(), colors.end(), kLightMagenta);
+  EXPECT_EQ(std::vector<uint8_t>(from, colors.end()), (std::vector<uint8_t>{kLightMagenta, kMagenta, kLightGrey}));
+}
+
+TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
+  std::vector<std::string> names;
+  for (unsigned i = 1; i <= 127; ++i) names.push_back("instrument " + std::to_string(i));
+  XmSpec spec = xm_spec(names);
+  spec.default_samples = 0;
+  spec.samples_per_instrument = {1};
+  const Bytes module = fixtures::build_xm(spec);
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 1, {"/D"}), 1);
+  EXPECT_NE(box.con.text().find("  Orders:   3\n\nWorking... \n\n"
+                                "          Module will not be stamped, Sample-Lines would be overwritten !\n"
+                                "\n\a                   SONG.XM COULD NOT BE STAMPED CORRECTLY !!!\n"),
+            std::string::npos)
+      << box.con.text();
+  const std::vector<uint8_t>& colors = box.con.colors();
+  const auto from = std::find(colors.begin(), colors.end(), kLightMagenta);
+  // Red for the refusal, light grey behind it, white for the failure report.
+  EXPECT_EQ(std::vector<uint8_t>(from, colors.end()),
+            (std::vector<uint8_t>{kLightMagenta, kMagenta, kRed, kLightGrey, kWhite, kLightGrey}));
+  EXPECT_EQ(read_file(box.path("SONG.XM")), module);
+}
+
+// Sample data are copied whole whatever their length; the block reads of
+// 64,000 bytes take one more read only past a multiple of 64,000.
+TEST(XmStamper, SampleDataAroundTheBlockSize) {
+  std::vector<int> reads;
+  for (uint32_t length : {0u, 1u, 64000u, 64001u}) {
+    XmSpec spec = xm_spec({"", "lead"});
+    spec.samples_per_instrument = {0, 1};
+    spec.sample_length = length;
+    XmLayout layout;
+    const Bytes module = fixtures::build_xm(spec, &layout);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, 1), 0) << length;
+    EXPECT_EQ(read_file(box.path("SONG.XM")), expected_xm(module, layout, 3, 1, 3, type_of(1))) << length;
+    reads.push_back(box.fs.calls(FsOp::kRead));
+  }
+  EXPECT_EQ(reads[0], reads[1]);
+  EXPECT_EQ(reads[2], reads[1]);
+  EXPECT_EQ(reads[3], reads[2] + 1);
+}
+
+// A block of `from` bytes at `at` made `to` bytes long (zeros added or
+// bytes taken from its end), its size field at `field` set to `to`.
+void resize_block(Bytes& b, size_t at, uint32_t from, uint32_t to, size_t field) {
+  if (to < from) {
+    b.erase(b.begin() + at + to, b.begin() + at + from);
+  } else {
+    b.insert(b.begin() + at + from, to - from, 0);
+  }
+  put32(b, field, to);
+}
+
+// The header size counts from offset 60; as built it is 276.
+void resize_header(Bytes& b, uint32_t to) { resize_block(b, 60, 276, to, 60); }
+
+// Instrument 1 has no samples (33-byte header), instrument 2 one sample
+// (263-byte header, then a 40-byte sample header).
+void resize_drum(Bytes& b, const XmLayout& l, uint32_t to) {
+  resize_block(b, l.instrument_offsets[0], 33, to, l.instrument_offsets[0]);
+}
+void resize_lead(Bytes& b, const XmLayout& l, uint32_t to) {
+  resize_block(b, l.instrument_offsets[1], 263, to, l.instrument_offsets[1]);
+}
+
+// Layout changes, each to one module whose last instrument is named, so a
+// stamped module is the old one with one instrument appended. A refused
+// layout is stored as its fields say, so that only the refusal keeps the
+// stamper from copying it.
+struct LayoutCase {
+  const char* what;
+  std::function<void(XmSpec&)> spec_change;
+  std::function<void(Bytes&, const XmLayout&)> patch;
+  bool stamped;
+};
+
+TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
+  using L = const XmLayout&;
+  const auto built = [](XmSpec&) {};
+  const auto as_built = [](Bytes&, L) {};
+  const auto many_patterns = [](XmSpec& s) {
+    s.patterns = 256;
+    s.channels = 2;
+  };
+  const std::vector<LayoutCase> cases = {
+      {"as built", built, as_built, true},
+      {"header size 20, no order table", built, [](Bytes& b, L) { resize_header(b, 20); }, true},
+      {"header size 19", built, [](Bytes& b, L) { resize_header(b, 19); }, false},
+      {"header size 65,539", built, [](Bytes& b, L) { resize_header(b, 65539); }, true},
+      {"header size 65,540", built, [](Bytes& b, L) { resize_header(b, 65540); }, false},
+      {"version 1.03", [](XmSpec& s) { s.version = 0x0103; }, as_built, false},
+      {"version 1.05", built, [](Bytes& b, L) { put16(b, 58, 0x0105); }, false},
+      {"pattern header of 10 bytes", [](XmSpec& s) { s.pattern_header_length = 10; }, as_built, true},
+      {"pattern header of 65,535 bytes", [](XmSpec& s) { s.pattern_header_length = 65535; }, as_built, true},
+      {"pattern header of 65,536 bytes", [](XmSpec& s) { s.pattern_header_length = 65536; }, as_built, false},
+      {"pattern header length 8", built, [](Bytes& b, L l) { put32(b, l.pattern_offsets[3], 8); }, false},
+      {"256 patterns", many_patterns, as_built, true},
+      {"no samples, sample header size 0", built, [](Bytes& b, L l) { put32(b, l.instrument_offsets[0] + 29, 0); },
+       true},
+      {"no samples, instrument header of 29 bytes", built, [](Bytes& b, L l) { resize_drum(b, l, 29); }, true},
+      {"no samples, instrument header of 28 bytes", built, [](Bytes& b, L l) { resize_drum(b, l, 28); }, false},
+      {"instrument header of 65,539 bytes", built, [](Bytes& b, L l) { resize_drum(b, l, 65539); }, true},
+      {"instrument header of 65,540 bytes", built, [](Bytes& b, L l) { resize_drum(b, l, 65540); }, false},
+      {"samples, instrument header of 33 bytes", built, [](Bytes& b, L l) { resize_lead(b, l, 33); }, true},
+      {"samples, instrument header of 32 bytes", built, [](Bytes& b, L l) { resize_lead(b, l, 32); }, false},
+      {"sample headers of 39 bytes", [](XmSpec& s) { s.sample_header_size = 39; },
+       [](Bytes& b, L l) { b.erase(b.begin() + l.instrument_offsets[1] + 263 + 39); }, false},
+      {"sample header size 0", [](XmSpec& s) { s.sample_header_size = 0; }, as_built, false},
+      {"a byte behind the sample data", [](XmSpec& s) { s.trailing_garbage = 1; }, as_built, false},
+      {"sample data one byte short", built, [](Bytes& b, L) { b.pop_back(); }, false},
+      {"ends inside the last sample header", built, [](Bytes& b, L l) { b.resize(l.instrument_offsets[1] + 263 + 20); },
+       false},
+      {"ends inside the last pattern", built, [](Bytes& b, L l) { b.resize(l.pattern_offsets.back() + 20); }, false},
+  };
+  for (const LayoutCase& c : cases) {
+    XmSpec spec = xm_spec({"drum", "lead"});
+    spec.samples_per_instrument = {0, 1};
+    c.spec_change(spec);
+    XmLayout layout;
+    Bytes module = fixtures::build_xm(spec, &layout);
+    c.patch(module, layout);
+    ASSERT_GT(module.size(), 8192u) << c.what;
+    Sandbox box;
+    const int level = stamp(box, module, 1);
+    EXPECT_EQ(level, c.stamped ? 0 : 1) << c.what;
+    EXPECT_EQ(read_file(box.path("SONG.XM")), c.stamped ? expected_xm(module, layout, 3, 1, 3, type_of(1)) : module)
+        << c.what;
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+// Sample data of more than one block and appended instruments, so that
+// every kind of read and write the stamper makes is reached; each asks for
+// bytes, so that each can come up short.
+Bytes failure_module() {
+  XmSpec spec = xm_spec({"lead", "bass"});
+  spec.samples_per_instrument = {2, 1};
+  spec.sample_length = 64002;  // no transfer of a single byte
+  return fixtures::build_xm(spec);
+}
+
+struct CleanRun {
+  int config_reads = 0;  // the configuration's, before the module's first read
+  int config_opens = 0;
+  int reads = 0;
+  int writes = 0;
+  int opens = 0;
+};
+
+CleanRun clean_run(const Bytes& module) {
+  CleanRun counts;
+  {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), xm_config(2));
+    EXPECT_EQ(box.run({"NONE.XM"}), 2);
+    counts.config_reads = box.fs.calls(FsOp::kRead);
+    counts.config_opens = box.fs.calls(FsOp::kOpen);
+  }
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 2), 0);
+  counts.reads = box.fs.calls(FsOp::kRead);
+  counts.writes = box.fs.calls(FsOp::kWrite);
+  counts.opens = box.fs.calls(FsOp::kOpen);
+  return counts;
+}
+
+void expect_untouched(Sandbox& box, int level, const Bytes& module, const std::string& what) {
+  EXPECT_EQ(level, 1) << what;
+  EXPECT_EQ(read_file(box.path("SONG.XM")), module) << what;
+  EXPECT_EQ(box.dir.names(), kUntouched) << what;
+}
+
+// Recognition reads the first block; every read after it is the stamper's,
+// since the replacement step reads nothing.
+TEST(XmStamper, EveryReadCutShortOrFailingLeavesTheModule) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  const int first = clean.config_reads + 2;
+  ASSERT_GT(clean.reads, first + 20);
+  for (int n = first; n <= clean.reads; ++n) {
+    for (bool cut : {true, false}) {
+      Sandbox box;
+      if (cut) {
+        box.fs.cut_short(FsOp::kRead, n, 1);
+      } else {
+        box.fs.fail_call(FsOp::kRead, n, kDosReadFault);
+      }
+      const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
+      expect_untouched(box, stamp(box, module, 2), module, what);
+      // Without its first 60 bytes the stamper creates no work file.
+      if (n == first) EXPECT_EQ(box.fs.calls(FsOp::kCreate), 0) << what;
+    }
+  }
+}
+
+TEST(XmStamper, EveryWriteCutShortLeavesTheModule) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  ASSERT_GT(clean.writes, 20);
+  for (int n = 1; n <= clean.writes; ++n) {
+    Sandbox box;
+    box.fs.cut_short(FsOp::kWrite, n, 1);
+    expect_untouched(box, stamp(box, module, 2), module, "write " + std::to_string(n));
+  }
+}
+
+TEST(XmStamper, ReopeningOrCreatingTheWorkFileFails) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  {
+    // Recognition opens the module, then the stamper opens it again.
+    ASSERT_EQ(clean.opens, clean.config_opens + 2);
+    Sandbox box;
+    box.fs.fail_call(FsOp::kOpen, clean.opens);
+    expect_untouched(box, stamp(box, module, 2), module, "reopen");
+  }
+  {
+    Sandbox box;
+    box.fs.fail_call(FsOp::kCreate, 1);
+    expect_untouched(box, stamp(box, module, 2), module, "create");
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
