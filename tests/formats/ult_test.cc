@@ -1,0 +1,200 @@
+// The ULT stamper through the whole program: lines appended to the song
+// message, the 254-line limit, and reads and writes that fail on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::read_file;
+using fixtures::UltLayout;
+using fixtures::UltSpec;
+using fixtures::write_file;
+
+const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.ULT"};
+
+Bytes ult_module(unsigned message_lines, UltLayout* layout = nullptr) {
+  UltSpec spec;
+  for (unsigned k = 1; k <= message_lines; ++k) spec.message.push_back("old message line " + std::to_string(k));
+  const Bytes module = fixtures::build_ult(spec, layout);
+  EXPECT_GT(module.size(), 8192u);  // listed
+  return module;
+}
+
+int stamp(Sandbox& box, const Bytes& module, unsigned lines) {
+  std::string cfg;
+  for (unsigned k = 1; k <= lines; ++k) cfg += "ULT stamp " + std::to_string(k) + "\n";
+  write_text(box.path("PLIX.CFG"), cfg);
+  write_file(box.path("SONG.ULT"), module);
+  return box.run({"SONG.ULT"});
+}
+
+// The count at 47 raised by the lines, which follow the old message as
+// 32-byte lines padded with NUL bytes; everything else unchanged.
+Bytes expected_ult(const Bytes& module, uint32_t message_end, unsigned lines) {
+  Bytes out(module.begin(), module.begin() + message_end);
+  out[47] = static_cast<uint8_t>(out[47] + lines);
+  for (unsigned k = 1; k <= lines; ++k) {
+    std::string line = "stamp " + std::to_string(k);
+    line.resize(32, '\0');
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.insert(out.end(), module.begin() + message_end, module.end());
+  return out;
+}
+
+struct LineCase {
+  unsigned old_lines;
+  unsigned lines;
+  bool stamped;
+};
+
+TEST(UltStamper, AppendsTheLinesUpTo254) {
+  const std::vector<LineCase> cases = {
+      {0, 1, true},    {0, 17, true},   {3, 2, true},     {253, 1, true},
+      {237, 17, true}, {254, 1, false}, {238, 17, false}, {255, 1, false},
+  };
+  for (const LineCase& c : cases) {
+    const std::string what = std::to_string(c.old_lines) + " + " + std::to_string(c.lines);
+    UltLayout layout;
+    const Bytes module = ult_module(c.old_lines, &layout);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, c.lines), c.stamped ? 0 : 1) << what;
+    EXPECT_EQ(read_file(box.path("SONG.ULT")), c.stamped ? expected_ult(module, layout.message_end, c.lines) : module)
+        << what;
+    EXPECT_EQ(box.dir.names(), kUntouched) << what;
+  }
+}
+
+TEST(UltStamper, StampingAgainAppendsAgain) {
+  UltLayout layout;
+  const Bytes module = ult_module(2, &layout);
+  Sandbox box;
+  ASSERT_EQ(stamp(box, module, 3), 0);
+  const Bytes once = read_file(box.path("SONG.ULT"));
+  EXPECT_EQ(box.run({"SONG.ULT"}), 0);
+  EXPECT_EQ(read_file(box.path("SONG.ULT")), expected_ult(once, layout.message_end + 3 * 32, 3));
+}
+
+TEST(UltStamper, TellsWhatItFound) {
+  Bytes module = ult_module(3);
+  // Every byte of the title that is not 0 is shown, also those behind a 0.
+  module[19] = 0;
+  module[46] = 'Z';
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 1), 0);
+  EXPECT_NE(box.con.text().find("Processing: SONG.ULT\n\n"
+                                "ULT File detected...\n\n"
+                                "Name: plixfixtureZ\n\n"
+                                "Working... OK !!\n"),
+            std::string::npos)
+      << box.con.text();
+  const std::vector<uint8_t>& colors = box.con.colors();
+  const auto from = std::find(colors.begin(), colors.end(), kLightBlue);
+  EXPECT_EQ(std::vector<uint8_t>(from, colors.end()), (std::vector<uint8_t>{kLightBlue, kBlue, kLightGrey}));
+}
+
+TEST(UltStamper, LimitMessageInWhiteAndTheCursorTwoLinesUp) {
+  const Bytes module = ult_module(250);
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 5), 1);
+  EXPECT_NE(box.con.text().find("Working... \n\n"
+                                "\a           The maximum number of message-lines has been reached !!!!\n"
+                                "\n\a                   SONG.ULT COULD NOT BE STAMPED CORRECTLY !!!\n"),
+            std::string::npos)
+      << box.con.text();
+  const std::vector<uint8_t>& colors = box.con.colors();
+  const auto from = std::find(colors.begin(), colors.end(), kLightBlue);
+  // White for the message, light grey behind it, white for the failure report.
+  EXPECT_EQ(std::vector<uint8_t>(from, colors.end()),
+            (std::vector<uint8_t>{kLightBlue, kBlue, kWhite, kLightGrey, kWhite, kLightGrey}));
+  EXPECT_EQ(box.con.cursor_ups(), std::vector<unsigned>{2});
+  // The work file was created empty and is gone again.
+  EXPECT_EQ(box.fs.calls(FsOp::kWrite), 0);
+  EXPECT_EQ(box.fs.calls(FsOp::kCreate), 1);
+  EXPECT_EQ(read_file(box.path("SONG.ULT")), module);
+  EXPECT_EQ(box.dir.names(), kUntouched);
+}
+
+struct CleanRun {
+  int config_reads = 0;
+  int reads = 0;
+  int writes = 0;
+  Bytes stamped;
+};
+
+CleanRun clean_run(const Bytes& module) {
+  CleanRun counts;
+  {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "ULT stamp 1\n");
+    EXPECT_EQ(box.run({"NONE.ULT"}), 2);
+    counts.config_reads = box.fs.calls(FsOp::kRead);
+  }
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 2), 0);
+  counts.reads = box.fs.calls(FsOp::kRead);
+  counts.writes = box.fs.calls(FsOp::kWrite);
+  counts.stamped = read_file(box.path("SONG.ULT"));
+  return counts;
+}
+
+// Behind recognition's first read the stamper reads the header and the old
+// message; the finishing step's reads follow, and a short one of those only
+// makes it read again. A short message read stands for a module that ends
+// inside its message: such a file is never listed, being 8,192 bytes or
+// less while the count stays within the limit.
+TEST(UltStamper, EveryReadCutShortOrFailing) {
+  const Bytes module = ult_module(3);
+  const CleanRun clean = clean_run(module);
+  const int header = clean.config_reads + 2;
+  const int message = header + 1;
+  ASSERT_GT(clean.reads, message);
+  for (int n = header; n <= clean.reads; ++n) {
+    for (bool cut : {true, false}) {
+      const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
+      Sandbox box;
+      if (cut) {
+        box.fs.cut_short(FsOp::kRead, n, 1);
+      } else {
+        box.fs.fail_call(FsOp::kRead, n, kDosReadFault);
+      }
+      const bool stamped = cut && n > message;
+      EXPECT_EQ(stamp(box, module, 2), stamped ? 0 : 1) << what;
+      EXPECT_EQ(read_file(box.path("SONG.ULT")), stamped ? clean.stamped : module) << what;
+      EXPECT_EQ(box.dir.names(), kUntouched) << what;
+    }
+  }
+}
+
+TEST(UltStamper, EveryWriteCutShortLeavesTheModule) {
+  const Bytes module = ult_module(3);
+  const CleanRun clean = clean_run(module);
+  ASSERT_GE(clean.writes, 5);  // header, message, two lines, the rest
+  for (int n = 1; n <= clean.writes; ++n) {
+    Sandbox box;
+    box.fs.cut_short(FsOp::kWrite, n, 1);
+    EXPECT_EQ(stamp(box, module, 2), 1) << n;
+    EXPECT_EQ(read_file(box.path("SONG.ULT")), module) << n;
+    EXPECT_EQ(box.dir.names(), kUntouched) << n;
+  }
+}
+
+TEST(UltStamper, WorkFileNotCreated) {
+  const Bytes module = ult_module(3);
+  Sandbox box;
+  box.fs.fail_call(FsOp::kCreate, 1);
+  EXPECT_EQ(stamp(box, module, 2), 1);
+  EXPECT_EQ(read_file(box.path("SONG.ULT")), module);
+  EXPECT_EQ(box.dir.names(), kUntouched);
+}
+
+}  // namespace
+}  // namespace plix::testing
