@@ -1,0 +1,330 @@
+// The DMF stamper through the whole program: lines appended to the CMSG
+// chunk behind the blank-completed last line, an INFO chunk before it,
+// modules without a message, the chunk-length limit, and reads and writes
+// that fail on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::DmfChunkPlace;
+using fixtures::DmfLayout;
+using fixtures::DmfSpec;
+using fixtures::put32;
+using fixtures::read_file;
+using fixtures::write_file;
+
+const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.DMF"};
+
+int stamp(Sandbox& box, const Bytes& module, unsigned lines) {
+  std::string cfg;
+  for (unsigned k = 1; k <= lines; ++k) cfg += "DMF stamp " + std::to_string(k) + "\n";
+  write_text(box.path("PLIX.CFG"), cfg);
+  write_file(box.path("SONG.DMF"), module);
+  return box.run({"SONG.DMF"});
+}
+
+Bytes dmf_module(const DmfSpec& spec, DmfLayout* layout) {
+  const Bytes module = fixtures::build_dmf(spec, layout);
+  EXPECT_GT(module.size(), 8192u);  // listed
+  return module;
+}
+
+const DmfChunkPlace& chunk(const DmfLayout& layout, const std::string& id) {
+  return *std::find_if(layout.chunks.begin(), layout.chunks.end(), [&](const DmfChunkPlace& c) { return c.id == id; });
+}
+
+// The CMSG chunk's old data (with a 0 filler byte first when it had none at
+// all), `pad` blanks, then the 40-byte lines padded with NUL bytes; its
+// length field counts them; everything else unchanged.
+Bytes expected_dmf(const Bytes& module, const DmfChunkPlace& cmsg, unsigned pad, unsigned lines) {
+  const size_t data_end = cmsg.offset + 8 + cmsg.length;
+  Bytes out(module.begin(), module.begin() + data_end);
+  const unsigned filler = cmsg.length == 0 ? 1 : 0;
+  out.insert(out.end(), filler, 0);
+  out.insert(out.end(), pad, ' ');
+  for (unsigned k = 1; k <= lines; ++k) {
+    std::string line = "stamp " + std::to_string(k);
+    line.resize(40, '\0');
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  put32(out, cmsg.offset + 4, cmsg.length + filler + pad + 40 * lines);
+  out.insert(out.end(), module.begin() + data_end, module.end());
+  return out;
+}
+
+struct PadCase {
+  size_t text;  // characters of message text behind the filler byte
+  unsigned lines;
+  unsigned pad;
+};
+
+TEST(DmfStamper, CompletesTheLastLineWithBlanksThenAppends) {
+  const std::vector<PadCase> cases = {
+      {0, 1, 0}, {1, 2, 39}, {39, 1, 1}, {40, 17, 0}, {41, 1, 39}, {80, 3, 0}, {119, 1, 1},
+  };
+  for (const PadCase& c : cases) {
+    DmfSpec spec;
+    spec.text = std::string(c.text, 'm');
+    DmfLayout layout;
+    const Bytes module = dmf_module(spec, &layout);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, c.lines), 0) << c.text;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), c.pad, c.lines)) << c.text;
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.text;
+  }
+}
+
+// Players skip one filler byte before the text, so an empty chunk gets one.
+TEST(DmfStamper, EmptyMessageChunkGetsAFillerByteFirst) {
+  DmfSpec spec;
+  spec.text = "";
+  spec.message_filler = false;
+  DmfLayout layout;
+  const Bytes module = dmf_module(spec, &layout);
+  ASSERT_EQ(chunk(layout, "CMSG").length, 0u);
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 2), 0);
+  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), 0, 2));
+}
+
+TEST(DmfStamper, StampingAgainAppendsAgain) {
+  DmfSpec spec;
+  spec.text = std::string(50, 'm');
+  DmfLayout layout;
+  const Bytes module = dmf_module(spec, &layout);
+  Sandbox box;
+  ASSERT_EQ(stamp(box, module, 2), 0);
+  const Bytes once = read_file(box.path("SONG.DMF"));
+  EXPECT_EQ(box.run({"SONG.DMF"}), 0);
+  DmfChunkPlace cmsg = chunk(layout, "CMSG");
+  cmsg.length += 30 + 2 * 40;
+  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(once, cmsg, 0, 2));
+}
+
+TEST(DmfStamper, TellsWhatItFound) {
+  DmfSpec spec;
+  DmfLayout layout;
+  Bytes module = dmf_module(spec, &layout);
+  // Every byte of the song name that is not 0 is shown, also those behind a 0.
+  module[17] = 0;
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 1), 0);
+  EXPECT_NE(box.con.text().find("Processing: SONG.DMF\n\n"
+                                "DMF File detected...\n\n"
+                                "Name: plixfixture" +
+                                std::string(18, ' ') +
+                                "\n\n"
+                                "Working... OK !!\n"),
+            std::string::npos)
+      << box.con.text();
+  const std::vector<uint8_t>& colors = box.con.colors();
+  const auto from = std::find(colors.begin(), colors.end(), kLightBlue);
+  EXPECT_EQ(std::vector<uint8_t>(from, colors.end()), (std::vector<uint8_t>{kLightBlue, kBlue, kLightGrey}));
+  EXPECT_TRUE(box.con.pauses().empty());
+}
+
+TEST(DmfStamper, InfoChunkIsCopiedWithAWarning) {
+  DmfSpec spec;
+  spec.info = true;
+  DmfLayout layout;
+  const Bytes module = dmf_module(spec, &layout);
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 1), 0);
+  EXPECT_NE(box.con.text().find("Working... \a\a\aInfo-Block found...please check DMF after stamping..\n"
+                                "Size :24 Bytes !!!\n"
+                                "OK !!\n"),
+            std::string::npos)
+      << box.con.text();
+  EXPECT_EQ(box.con.pauses(), std::vector<unsigned>{3000});
+  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), 5, 1));
+}
+
+struct LengthCase {
+  const char* what;
+  bool info;
+  uint32_t info_length;
+  size_t text;  // CMSG length is one more
+  bool stamped;
+  unsigned pad;
+};
+
+// A chunk the stamper reads goes into the transfer buffer behind its 8-byte
+// header: 65,527 bytes of data at the most.
+TEST(DmfStamper, ChunkLengthLimit) {
+  const std::vector<LengthCase> cases = {
+      {"INFO of 65,527", true, 65527, 40, true, 0},
+      {"INFO of 65,528", true, 65528, 40, false, 0},
+      {"CMSG of 65,527", false, 0, 65526, true, 34},
+      {"CMSG of 65,528", false, 0, 65527, false, 0},
+  };
+  for (const LengthCase& c : cases) {
+    DmfSpec spec;
+    spec.info = c.info;
+    spec.info_length = c.info_length;
+    spec.text = std::string(c.text, 'm');
+    DmfLayout layout;
+    const Bytes module = dmf_module(spec, &layout);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, 1), c.stamped ? 0 : 1) << c.what;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")),
+              c.stamped ? expected_dmf(module, chunk(layout, "CMSG"), c.pad, 1) : module)
+        << c.what;
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+struct NoMessageCase {
+  const char* what;
+  std::vector<std::string> order;
+  bool warns;
+};
+
+// Without a CMSG chunk where the stamper looks, nothing is added and every
+// byte reaches the work file.
+TEST(DmfStamper, NoMessageChunkWhereItLooksLeavesTheModuleAsItWas) {
+  const std::vector<NoMessageCase> cases = {
+      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, false},
+      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}, false},
+      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, true},
+  };
+  for (const NoMessageCase& c : cases) {
+    DmfSpec spec;
+    spec.chunk_order = c.order;
+    DmfLayout layout;
+    const Bytes module = dmf_module(spec, &layout);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, 2), 0) << c.what;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << c.what;
+    EXPECT_NE(box.con.text().find("Working... " + std::string(c.warns ? "\a\a\aInfo-Block" : "OK !!\n")),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+TEST(DmfStamper, ModuleEndingInsideAChunkIsRefused) {
+  for (bool in_info : {true, false}) {
+    DmfSpec spec;
+    spec.info = in_info;
+    spec.info_length = 10000;
+    spec.text = std::string(10000, 'm');
+    DmfLayout layout;
+    Bytes module = dmf_module(spec, &layout);
+    const DmfChunkPlace& cut = chunk(layout, in_info ? "INFO" : "CMSG");
+    module.resize(cut.offset + 8 + cut.length - 1);
+    ASSERT_GT(module.size(), 8192u);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, 1), 1) << in_info;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << in_info;
+    EXPECT_EQ(box.dir.names(), kUntouched) << in_info;
+  }
+}
+
+// With an INFO chunk first and a message that needs padding, every read and
+// write the stamper can make is made.
+Bytes failure_module() {
+  DmfSpec spec;
+  spec.info = true;
+  DmfLayout layout;
+  return dmf_module(spec, &layout);
+}
+
+struct CleanRun {
+  int config_reads = 0;
+  int reads = 0;
+  int writes = 0;
+  Bytes stamped;
+};
+
+CleanRun clean_run(const Bytes& module) {
+  CleanRun counts;
+  {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "DMF stamp 1\n");
+    EXPECT_EQ(box.run({"NONE.DMF"}), 2);
+    counts.config_reads = box.fs.calls(FsOp::kRead);
+  }
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 2), 0);
+  counts.reads = box.fs.calls(FsOp::kRead);
+  counts.writes = box.fs.calls(FsOp::kWrite);
+  counts.stamped = read_file(box.path("SONG.DMF"));
+  return counts;
+}
+
+// The stamper's kth read: behind recognition's first read come the module
+// header (1), the INFO chunk's header (2) and data (3), the next chunk
+// header (4) and the CMSG data (5); the finishing step's reads follow.
+int stamper_read(const CleanRun& clean, int k) { return clean.config_reads + 1 + k; }
+
+// A short read of the finishing step only makes it read again. The chunk
+// header behind INFO is not tested: cut short, it is no CMSG header, so
+// nothing is added and the module comes out whole.
+TEST(DmfStamper, EveryReadCutShortOrFailing) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  const int first = stamper_read(clean, 1);
+  const int behind_info = stamper_read(clean, 4);
+  const int message = stamper_read(clean, 5);
+  ASSERT_GT(clean.reads, message);
+  for (int n = first; n <= clean.reads; ++n) {
+    for (bool cut : {true, false}) {
+      const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
+      Sandbox box;
+      if (cut) {
+        box.fs.cut_short(FsOp::kRead, n, 1);
+      } else {
+        box.fs.fail_call(FsOp::kRead, n, kDosReadFault);
+      }
+      const int level = stamp(box, module, 2);
+      const Bytes after = read_file(box.path("SONG.DMF"));
+      if (cut && n == behind_info) {
+        EXPECT_EQ(level, 0) << what;
+        EXPECT_EQ(after, module) << what;
+      } else {
+        const bool stamped = cut && n > message;
+        EXPECT_EQ(level, stamped ? 0 : 1) << what;
+        EXPECT_EQ(after, stamped ? clean.stamped : module) << what;
+      }
+      EXPECT_EQ(box.dir.names(), kUntouched) << what;
+    }
+  }
+}
+
+// Even when "CMSG" arrives but its length does not all come.
+TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  for (size_t bytes : {0u, 4u, 7u}) {
+    Sandbox box;
+    box.fs.cut_short(FsOp::kRead, stamper_read(clean, 4), bytes);
+    EXPECT_EQ(stamp(box, module, 2), 0) << bytes;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << bytes;
+    EXPECT_EQ(box.dir.names(), kUntouched) << bytes;
+  }
+}
+
+TEST(DmfStamper, EveryWriteCutShortLeavesTheModule) {
+  const Bytes module = failure_module();
+  const CleanRun clean = clean_run(module);
+  ASSERT_GE(clean.writes, 7);  // header, INFO, CMSG, padding, two lines, the rest
+  for (int n = 1; n <= clean.writes; ++n) {
+    Sandbox box;
+    box.fs.cut_short(FsOp::kWrite, n, 1);
+    EXPECT_EQ(stamp(box, module, 2), 1) << n;
+    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << n;
+    EXPECT_EQ(box.dir.names(), kUntouched) << n;
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
