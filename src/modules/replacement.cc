@@ -64,6 +64,11 @@ bool finish_module(ModuleJob& job) {
     if (got == 0) break;
     if (!write_exact(job.fs, file.work, job.buffer.data, got)) return false;
   }
+  // The copy must have reached the module's end: a module that shrank while
+  // it was read must not be replaced by what was read of it.
+  uint64_t at = 0;
+  uint64_t size = 0;
+  if (job.fs.tell(file.module, &at) != 0 || job.fs.size(file.module, &size) != 0 || at != size) return false;
   return replace_module(job);
 }
 

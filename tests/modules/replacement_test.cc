@@ -233,5 +233,19 @@ TEST(Replacement, EveryFailingCallLeavesTheModuleWhole) {
   }
 }
 
+// A read that delivers nothing before the module's end (a module shrinking
+// while it is read) must not leave the module replaced by its first part.
+TEST(Replacement, CopyEndingBeforeTheModulesEndIsAFailure) {
+  Sandbox box;
+  configure(box);
+  const Bytes original = big_module();
+  write_file(box.path("SONG.MOD"), original);
+  // Reads: the configuration twice, the first block, then the copy.
+  box.fs.cut_short(FsOp::kRead, 4, 0);
+  EXPECT_EQ(box.run({"SONG.MOD"}), 1);
+  EXPECT_EQ(read_file(box.path("SONG.MOD")), original);
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.MOD"}));
+}
+
 }  // namespace
 }  // namespace plix::testing

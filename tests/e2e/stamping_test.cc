@@ -1,0 +1,117 @@
+// The binary stamping a folder: what it prints, byte for byte, what it
+// leaves on disk and the exit level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+
+const std::map<std::string, std::string> kNoPath = {{"PATH", "/nonexistent-plix-path"}};
+const std::string kHead =
+    "\n     Plixomat V3.01 - Tool for Stamping of MOD, S3M, DMF, XM, MTM & 669\n"
+    "     plix for Linux: your message in every module, never a module changed in place\n"
+    "     Problems and wishes: the plix project's issue tracker\n"
+    "\n\nPLIX.CFG will be used as Config-File !\n";
+
+Bytes mod_named(const std::string& title, std::vector<std::string> names) {
+  fixtures::ModSpec spec;
+  spec.title = title;
+  spec.sample_names = std::move(names);
+  spec.orders = {0, 3, 1, 2};
+  return fixtures::build_mod(spec);
+}
+
+std::string name_at(const Bytes& b, size_t sample) {
+  return std::string(reinterpret_cast<const char*>(b.data()) + 20 + 30 * (sample - 1), 22);
+}
+
+std::string padded(std::string text) {
+  text.resize(22, '\0');
+  return text;
+}
+
+TEST(Stamping, AFolderOfModulesTwiceWithBackups) {
+  TempDir dir;
+  write_text(dir / "PLIX.CFG", "MOD  first line\nMOD  second line\nS3M  s3m line\n");
+  const Bytes song = mod_named("Song", {"kick", "snare"});
+  const Bytes full = mod_named("Full", std::vector<std::string>(31, "used"));
+  fixtures::write_file(dir / "song.mod", song);
+  fixtures::write_file(dir / "full.mod", full);
+  fixtures::write_file(dir / "tune.nst", song);  // a MOD under another extension
+
+  BinaryRun run = run_binary(dir.path(), {"*.*", "/D", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 1);  // FULL.MOD is refused
+  const std::string stats = " Orders:    4 Pattern:    3\n\nWorking... ";
+  EXPECT_EQ(run.out,
+            kHead + "\n            Backup-Files called <modulname>.BAK will be created !\n" +
+                // Reverse of the order found: TUNE.NST, SONG.MOD, FULL.MOD.
+                "\nProcessing: TUNE.NST\n\n"
+                "\a\aWARNING:File-Extension of TUNE.NST does not match signature !\n\n"
+                "FileType: *.MOD      Ext: *.NST   File will be renamed !!!!!!!\n\n"
+                "MOD detected...\n\nSong\n\n" + stats + "OK !!\n\n"
+                "\nProcessing: SONG.MOD\n\nMOD detected...\n\nSong\n\n" + stats + "OK !!\n\n"
+                "\nProcessing: FULL.MOD\n\nMOD detected...\n\nFull\n\n" + stats +
+                "\n\n          Module will not be stamped, Sample-Lines would be overwritten !\n"
+                "\n\a                   FULL.MOD COULD NOT BE STAMPED CORRECTLY !!!\n"
+                "                      THE MODULE WILL NOT BE PROCESSED !!!!\a\n"
+                "                       (The module remains untouched !!!)\n\n\n");
+  EXPECT_EQ(fixtures::read_file(dir / "full.mod"), full);
+  const Bytes once = fixtures::read_file(dir / "song.mod");
+  EXPECT_EQ(name_at(once, 2), padded("snare"));
+  EXPECT_EQ(name_at(once, 3), padded(" first line"));
+  EXPECT_EQ(name_at(once, 4), padded(" second line"));
+  EXPECT_EQ(fixtures::read_file(dir / "tune.mod"), once);
+  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), song);
+  EXPECT_EQ(fixtures::read_file(dir / "TUNE.BAK"), song);
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "TUNE.BAK", "full.mod", "song.mod", "tune.mod"}));
+
+  // Again: the lines go behind the first stamp, the backup holds the first
+  // stamp, and a name now taken keeps TUNE.NST from being renamed.
+  fixtures::write_file(dir / "tune.nst", song);
+  run = run_binary(dir.path(), {"song.mod", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  const Bytes twice = fixtures::read_file(dir / "song.mod");
+  EXPECT_EQ(name_at(twice, 5), padded(" first line"));
+  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), once);
+  run = run_binary(dir.path(), {"tune.nst"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("                       File could not be renamed !!!!\n"), std::string::npos);
+  EXPECT_EQ(fixtures::read_file(dir / "tune.nst"), once);
+}
+
+TEST(Stamping, ScoresAndTheSignatureSwitch) {
+  TempDir dir;
+  write_text(dir / "PLIX.CFG", "MOD  m line\nS3M  s line\n");
+  // An S3M whose bytes at 1080 also read as a MOD tag: the extension decides.
+  fixtures::S3mSpec spec;
+  spec.instrument_names = std::vector<std::string>(20, "named");
+  Bytes both = fixtures::build_s3m(spec);
+  std::copy_n("M.K.", 4, both.begin() + 1080);
+  fixtures::write_file(dir / "BOTH.S3M", both);
+  fixtures::write_file(dir / "BOTH.DAT", both);
+  // No signature at all: a MOD only when the switch allows it.
+  fixtures::ModSpec old;
+  old.tag = "XYZW";
+  const Bytes unsigned_mod = fixtures::build_mod(old);
+  fixtures::write_file(dir / "OLD.MOD", unsigned_mod);
+
+  BinaryRun run = run_binary(dir.path(), {"BOTH.*"}, kNoPath);
+  EXPECT_EQ(run.out.find("MOD detected"), std::string::npos);
+  EXPECT_NE(run.out.find("Processing: BOTH.DAT\n\n\a\aWARNING:File-Extension of BOTH.DAT"), std::string::npos);
+  run = run_binary(dir.path(), {"OLD.MOD"}, kNoPath);
+  EXPECT_NE(run.out.find("File-Type unknown"), std::string::npos);
+  EXPECT_EQ(fixtures::read_file(dir / "OLD.MOD"), unsigned_mod);
+  run = run_binary(dir.path(), {"OLD.MOD", "/NO_MOD_SIG"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(name_at(fixtures::read_file(dir / "OLD.MOD"), 2), padded(" m line"));
+}
+
+}  // namespace
+}  // namespace plix::testing
