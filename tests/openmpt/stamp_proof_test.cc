@@ -1,0 +1,349 @@
+// The proof from outside: every corpus module and every builder module is
+// stamped by the plix binary with 1, 5 and 17 lines, with and without /D, and
+// libopenmpt must find the same song in the result, with the stamp lines
+// exactly where the rules put them, sounding exactly as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "openmpt/fixture_modules.h"
+#include "openmpt/module_view.h"
+#include "openmpt/plix_run.h"
+#include "openmpt/stamp_rules.h"
+#include "support/test_host.h"
+
+namespace plix::openmpt_proof {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::read_file;
+using fixtures::write_file;
+
+constexpr Format kAllFormats[] = {Format::kMod, Format::kS3m, Format::kXm, Format::kMtm,
+                                  Format::k669, Format::kUlt, Format::kDmf};
+
+struct ProofCase {
+  std::string name;        // the test's name
+  std::string module;      // what the module is, for messages and the cache
+  Format format = Format::kNone;
+  std::string file_name;   // its 8.3 name in the run's directory
+  std::function<Bytes()> load;
+  unsigned lines = 1;
+  bool dont_kill = false;
+  bool no_mod_sig = false;  // 15-sample modules reach the MOD stamper only so
+  std::string skip;         // why the case cannot run
+};
+
+std::string test_name_part(const std::string& s) {
+  std::string out;
+  for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+// The module's name cut to an 8.3 name the directory search reports.
+std::string dos_name(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot + 1);
+  auto clean = [](std::string s, size_t width) {
+    std::string out;
+    for (char c : s) {
+      if (out.size() == width) break;
+      out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? static_cast<char>(std::toupper(c)) : '_';
+    }
+    return out;
+  };
+  stem = clean(stem, 8);
+  ext = clean(ext, 3);
+  return ext.empty() ? stem : stem + "." + ext;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<ProofCase> modules() {
+  std::vector<ProofCase> out;
+  const fs::path corpus = PLIX_CORPUS_DIR;
+  const std::pair<const char*, Format> folders[] = {
+      {"mod", Format::kMod}, {"mod15", Format::kMod15}, {"s3m", Format::kS3m}, {"xm", Format::kXm},
+      {"mtm", Format::kMtm}, {"669", Format::k669},     {"ult", Format::kUlt}, {"other", Format::kNone}};
+  if (!fs::is_directory(corpus)) {
+    ProofCase c;
+    c.name = "corpus";
+    c.skip = "the corpus folder " + corpus.string() + " is missing";
+    out.push_back(c);
+  } else {
+    for (const auto& [folder, format] : folders) {
+      std::vector<fs::path> files;
+      if (fs::is_directory(corpus / folder)) {
+        for (const auto& entry : fs::directory_iterator(corpus / folder)) {
+          if (entry.is_regular_file()) files.push_back(entry.path());
+        }
+      }
+      std::sort(files.begin(), files.end());
+      for (const auto& path : files) {
+        ProofCase c;
+        c.name = test_name_part(std::string(folder) + "_" + path.filename().string());
+        c.module = std::string(folder) + "/" + path.filename().string();
+        c.format = format;
+        c.file_name = dos_name(path.filename().string());
+        c.load = [path] { return read_file(path.string()); };
+        c.no_mod_sig = format == Format::kMod15;
+        out.push_back(c);
+      }
+    }
+  }
+  for (const auto& f : fixture_modules()) {
+    ProofCase c;
+    c.name = "fixture_" + f.name;
+    c.module = "fixture " + f.name + " (" + f.file_name + ")";
+    c.format = f.format;
+    c.file_name = f.file_name;
+    const Bytes* bytes = &f.bytes;
+    c.load = [bytes] { return *bytes; };
+    c.no_mod_sig = f.format == Format::kMod15;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<ProofCase> all_cases() {
+  std::vector<ProofCase> out;
+  for (const auto& m : modules()) {
+    if (!m.skip.empty()) {
+      out.push_back(m);
+      continue;
+    }
+    for (unsigned lines : {1u, 5u, 17u}) {
+      for (bool dont_kill : {false, true}) {
+        ProofCase c = m;
+        c.lines = lines;
+        c.dont_kill = dont_kill;
+        c.name += "_" + std::to_string(lines) + "lines" + (dont_kill ? "_D" : "");
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+// Distinguishable values: short ones, ones with a leading blank (kept), and
+// ones longer than the width (cut to a full-width line).
+std::vector<std::string> stamp_values(Format f, unsigned n) {
+  const FormatInfo& info = format_info(f);
+  std::vector<std::string> values;
+  for (unsigned i = 0; i < n; ++i) {
+    const std::string base = std::string(info.keyword) + " " + std::to_string(i + 1) + " of " + std::to_string(n);
+    const unsigned variant = n == 1 ? 2 : i % 3;
+    std::string v = base;
+    if (variant == 1) v = " " + base + " .";
+    if (variant == 2) {
+      v += "-";
+      for (char c = 'A'; v.size() < info.width + 4; c = c == 'Z' ? 'A' : static_cast<char>(c + 1)) v += c;
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
+std::string config_text(unsigned n) {
+  std::string text = "; stamp lines of the libopenmpt proof\n";
+  for (Format f : kAllFormats) {
+    for (const auto& v : stamp_values(f, n)) text += std::string(format_info(f).keyword) + " " + v + "\n";
+  }
+  return text;
+}
+
+// The unstamped module as libopenmpt sees and plays it, kept per module so
+// that the cases of one module in one process share it.
+struct Original {
+  Bytes bytes;
+  std::optional<ModuleView> view;
+  std::vector<int16_t> pcm;
+  std::optional<bool> random;  // renders differently every time
+};
+
+Original& original_of(const ProofCase& c) {
+  static std::map<std::string, Original> cache;
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = cache.find(c.module);
+  if (it != cache.end()) return it->second;
+  Original o;
+  o.bytes = c.load();
+  o.view = view_module(o.bytes);
+  if (o.view) o.pcm = render_30s(o.bytes);
+  return cache.emplace(c.module, std::move(o)).first->second;
+}
+
+std::string first_difference(const Bytes& a, const Bytes& b) {
+  std::ostringstream s;
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  size_t differing = 0;
+  for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) differing += a[k] != b[k];
+  s << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << i << ", " << differing
+    << " bytes differ within the common length";
+  if (i < a.size() && i < b.size()) s << " (" << int{a[i]} << " vs " << int{b[i]} << ")";
+  return s.str();
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::vector<std::string> message_lines(const std::string& message) {
+  std::vector<std::string> lines;
+  std::istringstream in(message);
+  for (std::string line; std::getline(in, line);) lines.push_back(rtrim(line));
+  return lines;
+}
+
+std::string canonical_name(const std::string& file_name, Format f) {
+  const size_t dot = file_name.rfind('.');
+  const std::string stem = file_name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : upper(file_name.substr(dot));
+  return ext == format_info(f).extension ? file_name : stem + format_info(f).extension;
+}
+
+// Test parameters print as their names.
+void PrintTo(const ProofCase& c, std::ostream* os) { *os << c.name; }
+
+class StampProof : public ::testing::TestWithParam<ProofCase> {};
+
+void check_view(const ProofCase& c, Original& orig, const Expected& e, const std::vector<std::string>& values,
+                const Bytes& after) {
+  const ModuleView& before = *orig.view;
+  const std::optional<ModuleView> stamped = view_module(after);
+  ASSERT_TRUE(stamped.has_value()) << "libopenmpt does not load the stamped module";
+  const ModuleView& now = *stamped;
+  EXPECT_EQ(now.type, before.type);
+  EXPECT_EQ(now.title, before.title);
+  EXPECT_EQ(now.tracker, before.tracker) << "libopenmpt takes the stamped module for another tracker's";
+  EXPECT_EQ(now.orders, before.orders);
+  EXPECT_EQ(now.pattern_rows, before.pattern_rows);
+  const bool s3m = c.format == Format::kS3m, xm = c.format == Format::kXm;
+  EXPECT_EQ(now.samples, before.samples + (s3m ? static_cast<int>(e.appended) : 0));
+  EXPECT_EQ(now.instruments, before.instruments + (xm ? static_cast<int>(e.appended) : 0));
+
+  const size_t width = format_info(c.format).width;
+  if (c.format == Format::kUlt || c.format == Format::kDmf) {
+    EXPECT_EQ(now.sample_names, before.sample_names);
+    std::vector<std::string> want = message_lines(before.message);
+    if (e.message_lines) {
+      for (const auto& v : values) want.push_back(shown(v, width));
+    }
+    EXPECT_EQ(message_lines(now.message), want) << "song message";
+    return;
+  }
+  EXPECT_EQ(now.message, before.message);
+  if (xm) {
+    EXPECT_EQ(now.sample_names, before.sample_names);
+  }
+  const auto& names_before = xm ? before.instrument_names : before.sample_names;
+  const auto& names_now = xm ? now.instrument_names : now.sample_names;
+  for (size_t slot = 1; slot <= names_now.size(); ++slot) {
+    const std::string& got = names_now[slot - 1];
+    const auto line = e.slots.find(slot);
+    if (line != e.slots.end()) {
+      EXPECT_EQ(rtrim(got), shown(values[line->second], width)) << "slot " << slot << " should hold line " << line->second + 1;
+    } else if (e.any_slots) {
+      bool ok = slot <= names_before.size() && got == names_before[slot - 1];
+      for (const auto& v : values) ok = ok || rtrim(got) == shown(v, width);
+      EXPECT_TRUE(ok) << "slot " << slot << " holds neither its old name nor a stamp line: " << got;
+    } else if (slot <= names_before.size()) {
+      EXPECT_EQ(got, names_before[slot - 1]) << "slot " << slot << " should keep its name";
+    } else {
+      ADD_FAILURE() << "slot " << slot << " is new but receives no line";
+    }
+  }
+}
+
+void check_sound(Original& orig, const Bytes& after) {
+  const std::vector<int16_t> pcm = render_30s(after);
+  if (pcm == orig.pcm) return;
+  if (!orig.random) orig.random = render_30s(orig.bytes) != orig.pcm;
+  if (*orig.random) {
+    std::cout << "[ note ] the unstamped module renders differently every time: compared by its names only\n";
+    return;
+  }
+  size_t i = 0;
+  while (i < pcm.size() && i < orig.pcm.size() && pcm[i] == orig.pcm[i]) ++i;
+  ADD_FAILURE() << "the stamped module sounds different: " << orig.pcm.size() / 2 << " and " << pcm.size() / 2
+                << " frames, first difference at frame " << i / 2 << " (" << i / 2 / 44100.0 << " s)";
+}
+
+TEST_P(StampProof, StampsWhereTheRulesSay) {
+  const ProofCase& c = GetParam();
+  if (!c.skip.empty()) GTEST_SKIP() << c.skip;
+  Original& orig = original_of(c);
+  const Format values_format = c.format == Format::kNone ? Format::kMod : c.format;
+  const std::vector<std::string> values = stamp_values(values_format, c.lines);
+  const Expected e = expect_stamp(c.format, orig.bytes, values, c.dont_kill);
+
+  plix::testing::TempDir tmp;
+  const std::string dir = tmp.path() + "/run";
+  fs::create_directory(dir);
+  write_file(dir + "/" + c.file_name, orig.bytes);
+  const std::string cfg = config_text(c.lines);
+  write_file(dir + "/PLIX.CFG", Bytes(cfg.begin(), cfg.end()));
+  std::vector<std::string> args = {c.file_name};
+  if (c.dont_kill) args.push_back("/D");
+  if (c.no_mod_sig) args.push_back("/NO_MOD_SIG");
+  const RunResult run = run_plix(dir, tmp.path() + "/output.txt", args);
+
+  std::vector<std::string> entries = list_entries(dir);
+  entries.erase(std::remove(entries.begin(), entries.end(), "PLIX.CFG"), entries.end());
+  SCOPED_TRACE(::testing::Message() << c.module << ", " << c.lines << " lines" << (c.dont_kill ? ", /D" : "")
+                                  << "; the rules: " << e.why << "\n--- plix said ---\n"
+                                  << run.output.substr(0, 3000));
+
+  const bool same_name = entries == std::vector<std::string>{c.file_name};
+  const bool kept = same_name && read_file(dir + "/" + c.file_name) == orig.bytes;
+  RecordProperty("outcome", kept ? "kept" : "changed");
+  if (kept && e.may_keep) {
+    EXPECT_NE(std::find(e.keep_exits.begin(), e.keep_exits.end(), run.exit_status), e.keep_exits.end())
+        << "exit status " << run.exit_status << " for a module left as it was";
+    return;
+  }
+  if (!e.may_stamp) {
+    std::string what = "entries:";
+    for (const auto& name : entries) what += " " + name;
+    if (same_name) what += "; " + first_difference(orig.bytes, read_file(dir + "/" + c.file_name));
+    FAIL() << "the module must stay byte for byte as it was (exit status " << run.exit_status << "); " << what;
+  }
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string name = canonical_name(c.file_name, c.format);
+  ASSERT_EQ(entries, std::vector<std::string>{name}) << "the stamped module alone, as " << name;
+  const Bytes after = read_file(dir + "/" + name);
+  if (e.image) {
+    EXPECT_TRUE(after == *e.image) << "stamped bytes differ from what the rules give: " << first_difference(*e.image, after);
+  } else if (e.any_slots) {
+    EXPECT_EQ(check_lines_in_slots(orig.bytes, after, e, values), "");
+  }
+  if (c.format == Format::kS3m) {
+    EXPECT_EQ(check_s3m_structure(orig.bytes, after, e, values), "");
+  }
+  if (!orig.view) {
+    std::cout << "[ note ] libopenmpt does not load the unstamped module: checked by its bytes only\n";
+    return;
+  }
+  check_view(c, orig, e, values, after);
+  if (HasFatalFailure()) return;
+  check_sound(orig, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StampProof, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<ProofCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace plix::openmpt_proof
