@@ -8,8 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -162,9 +160,11 @@ std::string config_text(unsigned n) {
   return text;
 }
 
-// The unstamped module as libopenmpt sees and plays it, kept per module so
-// that the cases of one module in one process share it.
+// The unstamped module as libopenmpt sees and plays it. The cases of one
+// module run one after another, so the last one is kept for the next case
+// (one module's sound at a time, since a sound is 5 MB).
 struct Original {
+  std::string module;
   Bytes bytes;
   std::optional<ModuleView> view;
   std::vector<int16_t> pcm;
@@ -172,16 +172,14 @@ struct Original {
 };
 
 Original& original_of(const ProofCase& c) {
-  static std::map<std::string, Original> cache;
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
-  auto it = cache.find(c.module);
-  if (it != cache.end()) return it->second;
-  Original o;
-  o.bytes = c.load();
-  o.view = view_module(o.bytes);
-  if (o.view) o.pcm = render_30s(o.bytes);
-  return cache.emplace(c.module, std::move(o)).first->second;
+  static Original last;
+  if (last.module == c.module && !last.module.empty()) return last;
+  last = Original{};
+  last.module = c.module;
+  last.bytes = c.load();
+  last.view = view_module(last.bytes);
+  if (last.view) last.pcm = render_30s(last.bytes);
+  return last;
 }
 
 std::string first_difference(const Bytes& a, const Bytes& b) {
