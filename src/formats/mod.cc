@@ -2,8 +2,9 @@
 // bytes whose first 22 bytes are the name, the song length at 950, the order
 // table at 952 and a tag at 1080 that tells the layout. The old Soundtracker
 // layout has 15 samples, the song length at 470, the orders at 472 and no
-// tag. Stamp lines replace blank names behind the last used one; nothing is
-// ever appended, so the module keeps its size.
+// tag. Stamp lines replace blank names behind the last used one (in a
+// 31-sample table the last names when those run out); nothing is ever
+// appended, so the module keeps its size.
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +42,8 @@ bool has_tag(const uint8_t* block, size_t size) {
 
 // Whether the bytes make sense read as `layout`: a song length of 1 to 128,
 // an order table of pattern numbers below 128, sample volumes up to 64 and
-// fine-tunes up to 15, and every pattern inside the file.
+// fine-tunes up to 15, and every pattern the song plays inside the file
+// (old modules leave stale numbers behind the song length).
 bool fits_layout(const uint8_t* block, size_t size, uint64_t file_size, const Layout& layout) {
   if (size < layout.patterns_at) return false;
   const uint8_t length = block[layout.song_length_at];
@@ -50,7 +52,7 @@ bool fits_layout(const uint8_t* block, size_t size, uint64_t file_size, const La
   for (size_t i = 0; i < 128; ++i) {
     const uint8_t order = block[layout.song_length_at + 2 + i];
     if (order >= 128) return false;
-    highest = std::max<unsigned>(highest, order);
+    if (i < length) highest = std::max<unsigned>(highest, order);
   }
   for (size_t n = 1; n <= layout.samples; ++n) {
     const uint8_t* header = block + name_offset(n);
@@ -109,17 +111,17 @@ class ModStamper final : public Stamper {
 
     const StampLineList& lines = job.lines[kMod];
     const size_t samples = layout->samples;
-    size_t count = lines.count();
+    const size_t count = lines.count();
     size_t k = samples;
     while (k > 1 && is_blank_line(block + name_offset(k), kNameSize)) --k;
     size_t first = k + 1;
     if (k + count > samples) {
-      if (job.options.never_overwrite) {
+      // Players tell the Soundtracker versions apart by the names of a
+      // 15-sample module ("st-01:" disk names), so those are never written over.
+      if (job.options.never_overwrite || samples == kLayout15.samples) {
         write_refusal(con);
         return 0;
       }
-      // More lines than a 15-sample table has slots: the first lines fill it.
-      count = std::min(count, samples);
       first = samples + 1 - count;
     }
     for (size_t i = 0; i < count; ++i) std::memcpy(block + name_offset(first + i), lines.lines[i].data(), kNameSize);

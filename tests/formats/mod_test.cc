@@ -114,13 +114,24 @@ TEST(ModStamper, ModuleWithoutTagIsStampedInTheLayoutItsBytesShow) {
   expect_stamped(got, old_layout, slot_range(4, 8), 15);
   EXPECT_NE(got.out.find("\n\n Orders:    4 Pattern:    2\n\nWorking... OK !!\n"), std::string::npos) << got.out;
 
-  SCOPED_TRACE("15 samples, 17 lines: the first 15 fill every slot");
-  got = stamp(old_layout, 17, {"/NO_MOD_SIG"});
-  expect_stamped(got, old_layout, slot_range(1, 15), 15);
+  // Names of a 15-sample module tell players which Soundtracker made it:
+  // they are never written over, with /D or without.
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"/NO_MOD_SIG"}, std::vector<std::string>{"/NO_MOD_SIG", "/D"}}) {
+    SCOPED_TRACE("15 samples, 13 lines behind 3 names, " + switches.back());
+    got = stamp(old_layout, 13, switches);
+    expect_not_stamped(got, kFile, old_layout, kRefusalText);
+  }
+  SCOPED_TRACE("15 samples, 12 lines fill the slots behind 3 names");
+  got = stamp(old_layout, 12, {"/NO_MOD_SIG"});
+  expect_stamped(got, old_layout, slot_range(4, 15), 15);
 
-  SCOPED_TRACE("15 samples, 17 lines with /D");
-  got = stamp(old_layout, 17, {"/NO_MOD_SIG", "/D"});
-  expect_not_stamped(got, kFile, old_layout, kRefusalText);
+  // Old modules leave stale pattern numbers behind the song length.
+  SCOPED_TRACE("15 samples, an unplayed order entry naming a missing pattern");
+  Bytes stale = old_layout;
+  stale[472 + 4] = 60;
+  got = stamp(stale, 5, {"/NO_MOD_SIG"});
+  expect_stamped(got, stale, slot_range(4, 8), 15);
 
   SCOPED_TRACE("31 samples under an unknown printable tag");
   ModSpec odd_tag;
@@ -155,7 +166,7 @@ TEST(ModStamper, RefusesAModuleWithoutTagWhoseLayoutIsUnclear) {
       {"old layout, song length 0", old_layout, 470, 0},
       {"old layout, song length 129", old_layout, 470, 129},
       {"old layout, an unused order entry of 128", long_old_layout, 472 + 100, 128},
-      {"old layout, a pattern behind the end of the file", old_layout, 472 + 3, 9},
+      {"old layout, a pattern the song plays behind the end of the file", old_layout, 472 + 2, 9},
       {"old layout, a volume of 65", old_layout, kSlots.at(15) + 25, 65},
       {"old layout, a fine-tune of 16", old_layout, kSlots.at(2) + 24, 16},
       {"a tag ending in DEL", tagged, 1083, 0x7F},
