@@ -100,11 +100,7 @@ class S3mStamper final : public Stamper {
     con.set_color(kGreen);
     con.write("Working... ");
 
-    if (job.fs.create(file.work_path(), &file.work) != 0) {
-      file.work = kNoHandle;
-      return 0;
-    }
-    file.work_created = true;
+    if (!create_work_file(job)) return 0;
 
     Front f;
     if (!read_front(b, file.first_read, &f)) return 0;

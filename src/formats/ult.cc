@@ -36,11 +36,7 @@ class UltStamper final : public Stamper {
     con.write("Working... ");
 
     if (fs.seek(file.module, 0) != 0) return 0;
-    if (fs.create(file.work_path(), &file.work) != 0) {
-      file.work = kNoHandle;
-      return 0;
-    }
-    file.work_created = true;
+    if (!create_work_file(job)) return 0;
     if (!read_exact(fs, file.module, b, kHeaderSize)) return 0;
     const StampLineList& lines = job.lines[kUlt];
     const unsigned message_lines = b[47];

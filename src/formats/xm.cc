@@ -112,11 +112,7 @@ class XmStamper final : public Stamper {
       return 0;
     }
     if (!read_exact(fs, file.module, b, kFirstPart)) return 0;
-    if (fs.create(file.work_path(), &file.work) != 0) {
-      file.work = kNoHandle;
-      return 0;
-    }
-    file.work_created = true;
+    if (!create_work_file(job)) return 0;
     write_nonzero_bytes(con, b + 17, 20);
     const uint16_t version = le16(b + 58);
     if (!write_exact(fs, file.work, b, kFirstPart)) return 0;

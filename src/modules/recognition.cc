@@ -59,10 +59,7 @@ ModuleType choose_type(const ModuleJob& job) {
 
 // After a stamp in the buffer: the work file gets the first-read bytes.
 bool write_buffer(ModuleJob& job) {
-  CurrentFile& file = job.file;
-  if (job.fs.create(file.work_path(), &file.work) != 0) return false;
-  file.work_created = true;
-  return write_exact(job.fs, file.work, job.buffer.data, file.first_read);
+  return create_work_file(job) && write_exact(job.fs, job.file.work, job.buffer.data, job.file.first_read);
 }
 
 }  // namespace

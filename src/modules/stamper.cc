@@ -21,6 +21,16 @@ const Stamper& stamper_for(ModuleType type) {
   return mod_stamper();
 }
 
+bool create_work_file(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  if (job.fs.create(file.work_path(), &file.work) != 0) {
+    file.work = kNoHandle;
+    return false;
+  }
+  file.work_created = true;
+  return true;
+}
+
 void write_refusal(Console& con) {
   con.set_color(kRed);
   con.write("\n\n");

@@ -39,6 +39,10 @@ class Stamper {
 
 const Stamper& stamper_for(ModuleType type);
 
+// Creates (or truncates) the work file beside the module and marks it made,
+// so that the failure path removes it. False when it cannot be made.
+bool create_work_file(ModuleJob& job);
+
 // Shared by the stampers that write into name slots, when the lines would
 // overwrite names and that is forbidden: the refusal, in red, then light grey.
 void write_refusal(Console& con);
