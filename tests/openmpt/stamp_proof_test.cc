@@ -13,7 +13,6 @@
 
 #include "openmpt/fixture_modules.h"
 #include "openmpt/module_view.h"
-#include "openmpt/plix_run.h"
 #include "openmpt/stamp_rules.h"
 #include "support/test_host.h"
 
@@ -289,37 +288,36 @@ TEST_P(StampProof, StampsWhereTheRulesSay) {
   const Expected e = expect_stamp(c.format, orig.bytes, values, c.dont_kill);
 
   plix::testing::TempDir tmp;
-  const std::string dir = tmp.path() + "/run";
-  fs::create_directory(dir);
+  const std::string dir = tmp.path();
   write_file(dir + "/" + c.file_name, orig.bytes);
   const std::string cfg = config_text(c.lines);
   write_file(dir + "/PLIX.CFG", Bytes(cfg.begin(), cfg.end()));
   std::vector<std::string> args = {c.file_name};
   if (c.dont_kill) args.push_back("/D");
   if (c.no_mod_sig) args.push_back("/NO_MOD_SIG");
-  const RunResult run = run_plix(dir, tmp.path() + "/output.txt", args);
+  const plix::testing::BinaryRun run = plix::testing::run_binary(dir, args, {{"NO_COLOR", "1"}});
 
-  std::vector<std::string> entries = list_entries(dir);
+  std::vector<std::string> entries = tmp.names();
   entries.erase(std::remove(entries.begin(), entries.end(), "PLIX.CFG"), entries.end());
   SCOPED_TRACE(::testing::Message() << c.module << ", " << c.lines << " lines" << (c.dont_kill ? ", /D" : "")
                                   << "; the rules: " << e.why << "\n--- plix said ---\n"
-                                  << run.output.substr(0, 3000));
+                                  << run.out.substr(0, 3000));
 
   const bool same_name = entries == std::vector<std::string>{c.file_name};
   const bool kept = same_name && read_file(dir + "/" + c.file_name) == orig.bytes;
   RecordProperty("outcome", kept ? "kept" : "changed");
   if (kept && e.may_keep) {
-    EXPECT_NE(std::find(e.keep_exits.begin(), e.keep_exits.end(), run.exit_status), e.keep_exits.end())
-        << "exit status " << run.exit_status << " for a module left as it was";
+    EXPECT_NE(std::find(e.keep_exits.begin(), e.keep_exits.end(), run.status), e.keep_exits.end())
+        << "exit status " << run.status << " for a module left as it was";
     return;
   }
   if (!e.may_stamp) {
     std::string what = "entries:";
     for (const auto& name : entries) what += " " + name;
     if (same_name) what += "; " + first_difference(orig.bytes, read_file(dir + "/" + c.file_name));
-    FAIL() << "the module must stay byte for byte as it was (exit status " << run.exit_status << "); " << what;
+    FAIL() << "the module must stay byte for byte as it was (exit status " << run.status << "); " << what;
   }
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.status, 0);
   const std::string name = canonical_name(c.file_name, c.format);
   ASSERT_EQ(entries, std::vector<std::string>{name}) << "the stamped module alone, as " << name;
   const Bytes after = read_file(dir + "/" + name);
