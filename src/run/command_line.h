@@ -1,5 +1,5 @@
-// The command line: the @ parameter, the switches and the file
-// specification, each read as the main block needs them.
+// The command line: the @ parameter, the switches and the file specification,
+// each read as the main block needs them.
 #pragma once
 
 #include <string>

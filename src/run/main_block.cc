@@ -51,10 +51,10 @@ class MainBlock {
     find_archivers();
     write_notices();
 
-    const NameParts spec = split_name(dos_upper(choose_file_spec(params)));
-    dir_ = spec.dir;
-    const std::string ext = spec.ext.empty() ? ".*" : spec.ext;
-    const std::string pattern = dir_ + spec.name + ext;
+    const NameParts file_spec = split_name(dos_upper(choose_file_spec(params)));
+    dir_ = file_spec.dir;
+    const std::string ext = file_spec.ext.empty() ? ".*" : file_spec.ext;
+    const std::string pattern = dir_ + file_spec.name + ext;
     if (pattern.find_first_of("*?") != std::string::npos) clear_archive_attributes();
     const std::vector<std::string> list = build_list(pattern);
     if (list.empty()) {

@@ -149,11 +149,11 @@ TEST(RunControl, SpecificationWithDirectoryAndNoExtension) {
   make_file(dir / "Music/song", 9000);
   make_file(dir / "Music/song.dat", 9000);
   // Either separator; no extension means any extension.
-  for (const char* spec : {"music/song", "MUSIC\\SONG"}) {
-    const BinaryRun run = run_binary(dir.path(), {spec}, kNoPath);
-    const std::string dir_part = spec[5] == '/' ? "MUSIC/" : "MUSIC\\";
+  for (const char* typed : {"music/song", "MUSIC\\SONG"}) {
+    const BinaryRun run = run_binary(dir.path(), {typed}, kNoPath);
+    const std::string dir_part = typed[5] == '/' ? "MUSIC/" : "MUSIC\\";
     EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file(dir_part + "SONG.DAT") + unknown_file(dir_part + "SONG") + "\n")
-        << spec;
+        << typed;
   }
 }
 

@@ -20,11 +20,11 @@ const std::string kHead =
     "\n\nPLIX.CFG will be used as Config-File !\n";
 
 Bytes mod_named(const std::string& title, std::vector<std::string> names) {
-  fixtures::ModSpec spec;
-  spec.title = title;
-  spec.sample_names = std::move(names);
-  spec.orders = {0, 3, 1, 2};
-  return fixtures::build_mod(spec);
+  fixtures::ModSpec recipe;
+  recipe.title = title;
+  recipe.sample_names = std::move(names);
+  recipe.orders = {0, 3, 1, 2};
+  return fixtures::build_mod(recipe);
 }
 
 std::string name_at(const Bytes& b, size_t sample) {
@@ -90,9 +90,9 @@ TEST(Stamping, ScoresAndTheSignatureSwitch) {
   TempDir dir;
   write_text(dir / "PLIX.CFG", "MOD  m line\nS3M  s line\n");
   // An S3M whose bytes at 1080 also read as a MOD tag: the extension decides.
-  fixtures::S3mSpec spec;
-  spec.instrument_names = std::vector<std::string>(20, "named");
-  Bytes both = fixtures::build_s3m(spec);
+  fixtures::S3mSpec recipe;
+  recipe.instrument_names = std::vector<std::string>(20, "named");
+  Bytes both = fixtures::build_s3m(recipe);
   std::copy_n("M.K.", 4, both.begin() + 1080);
   fixtures::write_file(dir / "BOTH.S3M", both);
   fixtures::write_file(dir / "BOTH.DAT", both);

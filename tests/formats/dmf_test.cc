@@ -32,8 +32,8 @@ int stamp(Sandbox& box, const Bytes& module, unsigned lines) {
   return box.run({"SONG.DMF"});
 }
 
-Bytes dmf_module(const DmfSpec& spec, DmfLayout* layout) {
-  const Bytes module = fixtures::build_dmf(spec, layout);
+Bytes dmf_module(const DmfSpec& recipe, DmfLayout* layout) {
+  const Bytes module = fixtures::build_dmf(recipe, layout);
   EXPECT_GT(module.size(), 8192u);  // listed
   return module;
 }
@@ -72,10 +72,10 @@ TEST(DmfStamper, CompletesTheLastLineWithBlanksThenAppends) {
       {0, 1, 0}, {1, 2, 39}, {39, 1, 1}, {40, 17, 0}, {41, 1, 39}, {80, 3, 0}, {119, 1, 1},
   };
   for (const PadCase& c : cases) {
-    DmfSpec spec;
-    spec.text = std::string(c.text, 'm');
+    DmfSpec recipe;
+    recipe.text = std::string(c.text, 'm');
     DmfLayout layout;
-    const Bytes module = dmf_module(spec, &layout);
+    const Bytes module = dmf_module(recipe, &layout);
     Sandbox box;
     EXPECT_EQ(stamp(box, module, c.lines), 0) << c.text;
     EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), c.pad, c.lines)) << c.text;
@@ -85,11 +85,11 @@ TEST(DmfStamper, CompletesTheLastLineWithBlanksThenAppends) {
 
 // Players skip one filler byte before the text, so an empty chunk gets one.
 TEST(DmfStamper, EmptyMessageChunkGetsAFillerByteFirst) {
-  DmfSpec spec;
-  spec.text = "";
-  spec.message_filler = false;
+  DmfSpec recipe;
+  recipe.text = "";
+  recipe.message_filler = false;
   DmfLayout layout;
-  const Bytes module = dmf_module(spec, &layout);
+  const Bytes module = dmf_module(recipe, &layout);
   ASSERT_EQ(chunk(layout, "CMSG").length, 0u);
   Sandbox box;
   EXPECT_EQ(stamp(box, module, 2), 0);
@@ -97,10 +97,10 @@ TEST(DmfStamper, EmptyMessageChunkGetsAFillerByteFirst) {
 }
 
 TEST(DmfStamper, StampingAgainAppendsAgain) {
-  DmfSpec spec;
-  spec.text = std::string(50, 'm');
+  DmfSpec recipe;
+  recipe.text = std::string(50, 'm');
   DmfLayout layout;
-  const Bytes module = dmf_module(spec, &layout);
+  const Bytes module = dmf_module(recipe, &layout);
   Sandbox box;
   ASSERT_EQ(stamp(box, module, 2), 0);
   const Bytes once = read_file(box.path("SONG.DMF"));
@@ -111,9 +111,9 @@ TEST(DmfStamper, StampingAgainAppendsAgain) {
 }
 
 TEST(DmfStamper, TellsWhatItFound) {
-  DmfSpec spec;
+  DmfSpec recipe;
   DmfLayout layout;
-  Bytes module = dmf_module(spec, &layout);
+  Bytes module = dmf_module(recipe, &layout);
   // Every byte of the song name that is not 0 is shown, also those behind a 0.
   module[17] = 0;
   Sandbox box;
@@ -133,10 +133,10 @@ TEST(DmfStamper, TellsWhatItFound) {
 }
 
 TEST(DmfStamper, InfoChunkIsCopiedWithAWarning) {
-  DmfSpec spec;
-  spec.info = true;
+  DmfSpec recipe;
+  recipe.info = true;
   DmfLayout layout;
-  const Bytes module = dmf_module(spec, &layout);
+  const Bytes module = dmf_module(recipe, &layout);
   Sandbox box;
   EXPECT_EQ(stamp(box, module, 1), 0);
   EXPECT_NE(box.con.text().find("Working... \a\a\aInfo-Block found...please check DMF after stamping..\n"
@@ -167,12 +167,12 @@ TEST(DmfStamper, ChunkLengthLimit) {
       {"CMSG of 65,528", false, 0, 65527, false, 0},
   };
   for (const LengthCase& c : cases) {
-    DmfSpec spec;
-    spec.info = c.info;
-    spec.info_length = c.info_length;
-    spec.text = std::string(c.text, 'm');
+    DmfSpec recipe;
+    recipe.info = c.info;
+    recipe.info_length = c.info_length;
+    recipe.text = std::string(c.text, 'm');
     DmfLayout layout;
-    const Bytes module = dmf_module(spec, &layout);
+    const Bytes module = dmf_module(recipe, &layout);
     Sandbox box;
     EXPECT_EQ(stamp(box, module, 1), c.stamped ? 0 : 1) << c.what;
     EXPECT_EQ(read_file(box.path("SONG.DMF")),
@@ -197,10 +197,10 @@ TEST(DmfStamper, NoMessageChunkWhereItLooksLeavesTheModuleAsItWas) {
       {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, true},
   };
   for (const NoMessageCase& c : cases) {
-    DmfSpec spec;
-    spec.chunk_order = c.order;
+    DmfSpec recipe;
+    recipe.chunk_order = c.order;
     DmfLayout layout;
-    const Bytes module = dmf_module(spec, &layout);
+    const Bytes module = dmf_module(recipe, &layout);
     Sandbox box;
     EXPECT_EQ(stamp(box, module, 2), 0) << c.what;
     EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << c.what;
@@ -213,12 +213,12 @@ TEST(DmfStamper, NoMessageChunkWhereItLooksLeavesTheModuleAsItWas) {
 
 TEST(DmfStamper, ModuleEndingInsideAChunkIsRefused) {
   for (bool in_info : {true, false}) {
-    DmfSpec spec;
-    spec.info = in_info;
-    spec.info_length = 10000;
-    spec.text = std::string(10000, 'm');
+    DmfSpec recipe;
+    recipe.info = in_info;
+    recipe.info_length = 10000;
+    recipe.text = std::string(10000, 'm');
     DmfLayout layout;
-    Bytes module = dmf_module(spec, &layout);
+    Bytes module = dmf_module(recipe, &layout);
     const DmfChunkPlace& cut = chunk(layout, in_info ? "INFO" : "CMSG");
     module.resize(cut.offset + 8 + cut.length - 1);
     ASSERT_GT(module.size(), 8192u);
@@ -232,10 +232,10 @@ TEST(DmfStamper, ModuleEndingInsideAChunkIsRefused) {
 // With an INFO chunk first and a message that needs padding, every read and
 // write the stamper can make is made.
 Bytes failure_module() {
-  DmfSpec spec;
-  spec.info = true;
+  DmfSpec recipe;
+  recipe.info = true;
   DmfLayout layout;
-  return dmf_module(spec, &layout);
+  return dmf_module(recipe, &layout);
 }
 
 struct CleanRun {

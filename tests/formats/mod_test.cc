@@ -55,9 +55,9 @@ TEST(ModStamper, LinesGoBehindTheLastUsedName) {
   };
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ModSpec spec;
-    spec.sample_names = c.names;
-    const Bytes module = fixtures::build_mod(spec);
+    ModSpec recipe;
+    recipe.sample_names = c.names;
+    const Bytes module = fixtures::build_mod(recipe);
     const StampRun got =
         stamp(module, c.lines, c.dont_kill ? std::vector<std::string>{"/D"} : std::vector<std::string>{});
     expect_slots(got, kFile, module, kSlots, 31, numbered_lines(c.lines), c.slots, c.dont_kill);
@@ -79,11 +79,11 @@ TEST(ModStamper, PrintsTitleOrdersAndHighestPattern) {
   };
   for (const StatCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ModSpec spec;
-    spec.title = std::string("two\0words", 9);  // a zero byte does not end the title
-    spec.orders = c.orders;
-    spec.song_length_override = c.song_length;
-    const StampRun got = stamp(fixtures::build_mod(spec), 1);
+    ModSpec recipe;
+    recipe.title = std::string("two\0words", 9);  // a zero byte does not end the title
+    recipe.orders = c.orders;
+    recipe.song_length_override = c.song_length;
+    const StampRun got = stamp(fixtures::build_mod(recipe), 1);
     EXPECT_EQ(got.level, 0);
     EXPECT_NE(got.out.find("Processing: SONG.MOD\n\nMOD detected...\n\ntwowords\n\n" + std::string(c.counts) +
                            "\n\nWorking... OK !!\n"),
@@ -93,9 +93,9 @@ TEST(ModStamper, PrintsTitleOrdersAndHighestPattern) {
 }
 
 TEST(ModStamper, RefusesASongLongerThan128BeforeTheCounts) {
-  ModSpec spec;
-  spec.song_length_override = 129;
-  const Bytes module = fixtures::build_mod(spec);
+  ModSpec recipe;
+  recipe.song_length_override = 129;
+  const Bytes module = fixtures::build_mod(recipe);
   const StampRun got = stamp(module, 1);
   expect_not_stamped(got, kFile, module, kTitleLead);
 }

@@ -53,11 +53,11 @@ TEST(MtmStamper, LinesGoBehindTheLastUsedName) {
   };
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.what);
-    MtmSpec spec;
-    spec.samples = c.samples;
-    spec.sample_names = c.names;
-    spec.patterns = 12;  // over 8,192 bytes even without samples, so that it is listed
-    const Bytes module = fixtures::build_mtm(spec);
+    MtmSpec recipe;
+    recipe.samples = c.samples;
+    recipe.sample_names = c.names;
+    recipe.patterns = 12;  // over 8,192 bytes even without samples, so that it is listed
+    const Bytes module = fixtures::build_mtm(recipe);
     ASSERT_GT(module.size(), 8192u);
     const StampRun got = stamp(module, c.lines, c.dont_kill);
     expect_slots(got, kFile, module, kSlots, c.samples, numbered_lines(c.lines), c.slots, c.dont_kill);
@@ -65,11 +65,11 @@ TEST(MtmStamper, LinesGoBehindTheLastUsedName) {
 }
 
 TEST(MtmStamper, PrintsTitleSamplesAndLastPatternNumber) {
-  MtmSpec spec;
-  spec.title = std::string("two\0words", 9);  // zero bytes are skipped, not an end
-  spec.samples = 31;
-  spec.patterns = 12;  // byte 26 holds 11, the last pattern number
-  const StampRun got = stamp(fixtures::build_mtm(spec), 1, false);
+  MtmSpec recipe;
+  recipe.title = std::string("two\0words", 9);  // zero bytes are skipped, not an end
+  recipe.samples = 31;
+  recipe.patterns = 12;  // byte 26 holds 11, the last pattern number
+  const StampRun got = stamp(fixtures::build_mtm(recipe), 1, false);
   EXPECT_EQ(got.level, 0);
   EXPECT_NE(got.out.find("Processing: SONG.MTM\n\nMTM detected...\n\ntwowords      Samples:   31  Pattern:   11"
                          "\n\nWorking... OK !!\n"),

@@ -68,22 +68,22 @@ std::vector<std::string> named_up_to(unsigned last, unsigned count) {
 
 // The builder's module with these instrument names, changed by `tweak`.
 S3mSpec spec_of(std::vector<std::string> names, const std::function<void(S3mSpec&)>& tweak = {}) {
-  S3mSpec spec;
-  spec.instrument_names = std::move(names);
-  if (tweak) tweak(spec);
-  return spec;
+  S3mSpec recipe;
+  recipe.instrument_names = std::move(names);
+  if (tweak) tweak(recipe);
+  return recipe;
 }
 
 // All `named` instruments named, `orders` orders, `patterns` patterns,
 // `gap` paragraphs between the tables and the block.
 S3mSpec front(unsigned named, unsigned orders = 3, unsigned patterns = 2, unsigned gap = 0, bool panning = false) {
-  S3mSpec spec;
-  spec.instrument_names = named_up_to(named, named);
-  spec.orders.assign(orders, 0);
-  spec.patterns = patterns;
-  spec.gap_paragraphs = gap;
-  spec.default_panning = panning;
-  return spec;
+  S3mSpec recipe;
+  recipe.instrument_names = named_up_to(named, named);
+  recipe.orders.assign(orders, 0);
+  recipe.patterns = patterns;
+  recipe.gap_paragraphs = gap;
+  recipe.default_panning = panning;
+  return recipe;
 }
 
 StampRun stamp(const Bytes& module, unsigned lines, bool dont_kill = false,
@@ -92,8 +92,8 @@ StampRun stamp(const Bytes& module, unsigned lines, bool dont_kill = false,
                     dont_kill ? std::vector<std::string>{"/D"} : std::vector<std::string>{}, prepare);
 }
 
-Bytes build(const S3mSpec& spec) {
-  Bytes module = fixtures::build_s3m(spec);
+Bytes build(const S3mSpec& recipe) {
+  Bytes module = fixtures::build_s3m(recipe);
   // Files of 8,192 bytes or less are not listed.
   if (module.size() <= 8192) module.resize(8200, 0);
   return module;
@@ -186,7 +186,7 @@ void expect_rebuilt(const Bytes& old, const StampRun& got, unsigned first, unsig
 
 struct SlotCase {
   const char* what;
-  S3mSpec spec;
+  S3mSpec recipe;
   unsigned lines;
   bool dont_kill;
   unsigned first;  // 0: refused with the refusal message
@@ -218,7 +218,7 @@ TEST(S3mStamper, LinesGoBehindTheLastNamedInstrument) {
   };
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes module = build(c.spec);
+    const Bytes module = build(c.recipe);
     const StampRun got = stamp(module, c.lines, c.dont_kill);
     if (c.first == 0) {
       expect_refused(got, module, true);
@@ -229,10 +229,10 @@ TEST(S3mStamper, LinesGoBehindTheLastNamedInstrument) {
 }
 
 TEST(S3mStamper, PrintsTitleAndTheCountsBeforeStamping) {
-  S3mSpec spec;
-  spec.title = std::string("song\0hidden", 11);  // the title ends at its first zero byte
-  spec.instrument_names = named_up_to(10, 10);
-  const StampRun got = stamp(build(spec), 5);
+  S3mSpec recipe;
+  recipe.title = std::string("song\0hidden", 11);  // the title ends at its first zero byte
+  recipe.instrument_names = named_up_to(10, 10);
+  const StampRun got = stamp(build(recipe), 5);
   EXPECT_EQ(got.level, 0);
   EXPECT_NE(got.out.find("Processing: SONG.S3M\n\nS3M detected...\n\nsong   Samples:  10   Pattern:   2   Orders:   3"
                          "\n\nWorking... OK !!\n"),
@@ -244,7 +244,7 @@ TEST(S3mStamper, PrintsTitleAndTheCountsBeforeStamping) {
 
 struct RoomCase {
   const char* what;
-  S3mSpec spec;
+  S3mSpec recipe;
   unsigned lines;
   unsigned shift;
   size_t new_block;  // byte offset of the first instrument header afterwards
@@ -265,7 +265,7 @@ TEST(S3mStamper, GrownTablesGetRoomInWholeParagraphs) {
   };
   for (const RoomCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes module = build(c.spec);
+    const Bytes module = build(c.recipe);
     const StampRun got = stamp(module, c.lines);
     expect_rebuilt(module, got, module[34] + 1, c.lines, c.shift);
     EXPECT_EQ(header_at(got.after, 1), c.new_block);
@@ -300,7 +300,7 @@ Bytes patched(Bytes module, const Patches& patches) {
 TEST(S3mStamper, ParapointersBehindTheBlockFollowIt) {
   struct Case {
     const char* what;
-    S3mSpec spec;
+    S3mSpec recipe;
     Patches patches;
   };
   const std::vector<std::string> ten = named_up_to(10, 10);
@@ -320,7 +320,7 @@ TEST(S3mStamper, ParapointersBehindTheBlockFollowIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes module = patched(build(c.spec), c.patches);
+    const Bytes module = patched(build(c.recipe), c.patches);
     ASSERT_EQ(header_at(module, 2), 208u);
     expect_rebuilt(module, stamp(module, 5), 11, 5, 26);
   }
@@ -329,12 +329,12 @@ TEST(S3mStamper, ParapointersBehindTheBlockFollowIt) {
 // Ten instruments whose 16-byte samples lie beyond 1 MiB, at paragraphs
 // 0xFFE5 to 0xFFEE: moved by 26, all but the first carry into the high byte.
 Bytes module_beyond_one_mib() {
-  S3mSpec spec = front(10);
-  spec.sample_length = 16;
+  S3mSpec recipe = front(10);
+  recipe.sample_length = 16;
   fixtures::S3mLayout layout;
-  fixtures::build_s3m(spec, &layout);
-  spec.padding_before_samples = 0xFFE5 - layout.sample_offsets[0] / 16;
-  const Bytes module = fixtures::build_s3m(spec, &layout);
+  fixtures::build_s3m(recipe, &layout);
+  recipe.padding_before_samples = 0xFFE5 - layout.sample_offsets[0] / 16;
+  const Bytes module = fixtures::build_s3m(recipe, &layout);
   EXPECT_EQ(layout.sample_offsets[0], 16u * 0xFFE5);
   return module;
 }

@@ -59,11 +59,11 @@ TEST(Six69Stamper, LinesGoBehindTheLastUsedName) {
   };
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.what);
-    S669Spec spec;
-    spec.samples = c.samples;
-    spec.sample_names = c.names;
-    spec.patterns = 6;  // over 8,192 bytes even without samples, so that it is listed
-    const Bytes module = fixtures::build_669(spec);
+    S669Spec recipe;
+    recipe.samples = c.samples;
+    recipe.sample_names = c.names;
+    recipe.patterns = 6;  // over 8,192 bytes even without samples, so that it is listed
+    const Bytes module = fixtures::build_669(recipe);
     ASSERT_GT(module.size(), 8192u);
     const StampRun got = stamp(module, c.lines, c.dont_kill);
     expect_slots(got, kFile, module, kSlots, c.samples, c.lines, c.slots, c.dont_kill);
@@ -71,12 +71,12 @@ TEST(Six69Stamper, LinesGoBehindTheLastUsedName) {
 }
 
 TEST(Six69Stamper, PrintsTheMessageStartSamplesAndPatterns) {
-  S669Spec spec;
+  S669Spec recipe;
   // 45 bytes are shown, zero bytes skipped: "A" and 41 dots, not the "B".
-  spec.message = "A" + std::string(3, '\0') + std::string(41, '.') + "B";
-  spec.samples = 8;
-  spec.patterns = 6;
-  const StampRun got = stamp(fixtures::build_669(spec), numbered_lines(1), false);
+  recipe.message = "A" + std::string(3, '\0') + std::string(41, '.') + "B";
+  recipe.samples = 8;
+  recipe.patterns = 6;
+  const StampRun got = stamp(fixtures::build_669(recipe), numbered_lines(1), false);
   EXPECT_EQ(got.level, 0);
   EXPECT_NE(got.out.find("Processing: SONG.669\n\n669 detected...\n\nA" + std::string(41, '.') +
                          "   Samples:    8   Pattern:    6\n\nWorking... OK !!\n"),

@@ -21,9 +21,9 @@ using fixtures::write_file;
 const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.ULT"};
 
 Bytes ult_module(unsigned message_lines, UltLayout* layout = nullptr) {
-  UltSpec spec;
-  for (unsigned k = 1; k <= message_lines; ++k) spec.message.push_back("old message line " + std::to_string(k));
-  const Bytes module = fixtures::build_ult(spec, layout);
+  UltSpec recipe;
+  for (unsigned k = 1; k <= message_lines; ++k) recipe.message.push_back("old message line " + std::to_string(k));
+  const Bytes module = fixtures::build_ult(recipe, layout);
   EXPECT_GT(module.size(), 8192u);  // listed
   return module;
 }

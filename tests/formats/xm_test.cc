@@ -43,13 +43,13 @@ uint8_t type_of(size_t instrument) { return static_cast<uint8_t>(0x40 + instrume
 // Over 8,192 bytes even without instruments, so that it is listed; every
 // instrument has a type byte of its own.
 XmSpec xm_spec(std::vector<std::string> names) {
-  XmSpec spec;
-  spec.instrument_names = std::move(names);
-  spec.patterns = 8;
-  spec.channels = 16;
-  spec.sample_length = 1000;
-  for (size_t i = 0; i < spec.instrument_names.size(); ++i) spec.instrument_types.push_back(type_of(i));
-  return spec;
+  XmSpec recipe;
+  recipe.instrument_names = std::move(names);
+  recipe.patterns = 8;
+  recipe.channels = 16;
+  recipe.sample_length = 1000;
+  for (size_t i = 0; i < recipe.instrument_names.size(); ++i) recipe.instrument_types.push_back(type_of(i));
+  return recipe;
 }
 
 int stamp(Sandbox& box, const Bytes& module, unsigned lines, const std::vector<std::string>& switches = {}) {
@@ -146,11 +146,11 @@ TEST(XmStamper, NoLinePassesInstrument127) {
     std::vector<std::string> names;
     for (unsigned i = 1; i <= c.named; ++i) names.push_back("instrument " + std::to_string(i));
     names.resize(c.named + c.blanks);
-    XmSpec spec = xm_spec(names);
-    spec.default_samples = 0;
-    spec.samples_per_instrument = {1};
+    XmSpec recipe = xm_spec(names);
+    recipe.default_samples = 0;
+    recipe.samples_per_instrument = {1};
     XmLayout layout;
-    const Bytes module = fixtures::build_xm(spec, &layout);
+    const Bytes module = fixtures::build_xm(recipe, &layout);
     Sandbox box;
     const int level =
         stamp(box, module, c.lines, c.dont_kill ? std::vector<std::string>{"/D"} : std::vector<std::string>{});
@@ -181,9 +181,9 @@ TEST(XmStamper, ReopensTheModuleUnderItsNameOnDisk) {
 }
 
 TEST(XmStamper, TellsWhatItFound) {
-  XmSpec spec = xm_spec({"lead", "bass"});
-  spec.orders = {0, 1, 0, 1, 0};
-  Bytes module = fixtures::build_xm(spec);
+  XmSpec recipe = xm_spec({"lead", "bass"});
+  recipe.orders = {0, 1, 0, 1, 0};
+  Bytes module = fixtures::build_xm(recipe);
   // Every byte of the name that is not 0 is shown, also those behind a 0.
   module[21] = 0;
   Sandbox box;
@@ -203,10 +203,10 @@ TEST(XmStamper, TellsWhatItFound) {
 TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
   std::vector<std::string> names;
   for (unsigned i = 1; i <= 127; ++i) names.push_back("instrument " + std::to_string(i));
-  XmSpec spec = xm_spec(names);
-  spec.default_samples = 0;
-  spec.samples_per_instrument = {1};
-  const Bytes module = fixtures::build_xm(spec);
+  XmSpec recipe = xm_spec(names);
+  recipe.default_samples = 0;
+  recipe.samples_per_instrument = {1};
+  const Bytes module = fixtures::build_xm(recipe);
   Sandbox box;
   EXPECT_EQ(stamp(box, module, 1, {"/D"}), 1);
   EXPECT_NE(box.con.text().find("  Orders:   3\n\nWorking... \n\n"
@@ -227,11 +227,11 @@ TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
 TEST(XmStamper, SampleDataAroundTheBlockSize) {
   std::vector<int> reads;
   for (uint32_t length : {0u, 1u, 64000u, 64001u}) {
-    XmSpec spec = xm_spec({"", "lead"});
-    spec.samples_per_instrument = {0, 1};
-    spec.sample_length = length;
+    XmSpec recipe = xm_spec({"", "lead"});
+    recipe.samples_per_instrument = {0, 1};
+    recipe.sample_length = length;
     XmLayout layout;
-    const Bytes module = fixtures::build_xm(spec, &layout);
+    const Bytes module = fixtures::build_xm(recipe, &layout);
     Sandbox box;
     EXPECT_EQ(stamp(box, module, 1), 0) << length;
     EXPECT_EQ(read_file(box.path("SONG.XM")), expected_xm(module, layout, 3, 1, 3, type_of(1))) << length;
@@ -315,11 +315,11 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
       {"ends inside the last pattern", built, [](Bytes& b, L l) { b.resize(l.pattern_offsets.back() + 20); }, false},
   };
   for (const LayoutCase& c : cases) {
-    XmSpec spec = xm_spec({"drum", "lead"});
-    spec.samples_per_instrument = {0, 1};
-    c.spec_change(spec);
+    XmSpec recipe = xm_spec({"drum", "lead"});
+    recipe.samples_per_instrument = {0, 1};
+    c.spec_change(recipe);
     XmLayout layout;
-    Bytes module = fixtures::build_xm(spec, &layout);
+    Bytes module = fixtures::build_xm(recipe, &layout);
     c.patch(module, layout);
     ASSERT_GT(module.size(), 8192u) << c.what;
     Sandbox box;
@@ -335,10 +335,10 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
 // every kind of read and write the stamper makes is reached; each asks for
 // bytes, so that each can come up short.
 Bytes failure_module() {
-  XmSpec spec = xm_spec({"lead", "bass"});
-  spec.samples_per_instrument = {2, 1};
-  spec.sample_length = 64002;  // no transfer of a single byte
-  return fixtures::build_xm(spec);
+  XmSpec recipe = xm_spec({"lead", "bass"});
+  recipe.samples_per_instrument = {2, 1};
+  recipe.sample_length = 64002;  // no transfer of a single byte
+  return fixtures::build_xm(recipe);
 }
 
 struct CleanRun {
@@ -390,7 +390,9 @@ TEST(XmStamper, EveryReadCutShortOrFailingLeavesTheModule) {
       const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
       expect_untouched(box, stamp(box, module, 2), module, what);
       // Without its first 60 bytes the stamper creates no work file.
-      if (n == first) EXPECT_EQ(box.fs.calls(FsOp::kCreate), 0) << what;
+      if (n == first) {
+        EXPECT_EQ(box.fs.calls(FsOp::kCreate), 0) << what;
+      }
     }
   }
 }

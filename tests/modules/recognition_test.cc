@@ -106,7 +106,9 @@ TEST(ExtensionCheck, KeepsTheNameWhenTaken) {
         << box.con.text();
     EXPECT_TRUE(box.con.pauses().empty());
     EXPECT_NE(fixtures::read_file(box.path("TUNE.XM")), module);  // stamped under its old name
-    if (!directory) EXPECT_EQ(read_text(box.path("TUNE.MOD")), "in the way");
+    if (!directory) {
+      EXPECT_EQ(read_text(box.path("TUNE.MOD")), "in the way");
+    }
   }
 }
 

@@ -23,9 +23,9 @@ using fixtures::write_file;
 
 // Larger than the transfer buffer, so the rest is copied in blocks.
 Bytes big_module() {
-  fixtures::ModSpec spec;
-  spec.default_sample_length = 4000;
-  return fixtures::build_mod(spec);
+  fixtures::ModSpec recipe;
+  recipe.default_sample_length = 4000;
+  return fixtures::build_mod(recipe);
 }
 
 std::optional<Bytes> content(const Sandbox& box, const std::string& name) {
@@ -66,14 +66,14 @@ TEST(Backups, EachModeTwiceInARow) {
 TEST(Backups, SingleBackupHoldsTheLastModuleStamped) {
   Sandbox box;
   configure(box);
-  fixtures::ModSpec spec;
+  fixtures::ModSpec recipe;
   for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) {
-    spec.title = name;
-    write_file(box.path(name), fixtures::build_mod(spec));
+    recipe.title = name;
+    write_file(box.path(name), fixtures::build_mod(recipe));
   }
   ASSERT_EQ(box.run({"*.MOD", "/S"}), 0);
-  spec.title = "A.MOD";  // processed last
-  EXPECT_EQ(content(box, "PLIXMOD.BAK"), fixtures::build_mod(spec));
+  recipe.title = "A.MOD";  // processed last
+  EXPECT_EQ(content(box, "PLIXMOD.BAK"), fixtures::build_mod(recipe));
   EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "C.MOD", "PLIX.CFG", "PLIXMOD.BAK"}));
 }
 
