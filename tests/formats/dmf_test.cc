@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/module_builders.h"
+#include "formats/stamp_run.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -22,15 +23,10 @@ using fixtures::put32;
 using fixtures::read_file;
 using fixtures::write_file;
 
-const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.DMF"};
+const MessageStamper kStamper{"DMF", "SONG.DMF"};
+const std::vector<std::string> kUntouched = kStamper.untouched();
 
-int stamp(Sandbox& box, const Bytes& module, unsigned lines) {
-  std::string cfg;
-  for (unsigned k = 1; k <= lines; ++k) cfg += "DMF stamp " + std::to_string(k) + "\n";
-  write_text(box.path("PLIX.CFG"), cfg);
-  write_file(box.path("SONG.DMF"), module);
-  return box.run({"SONG.DMF"});
-}
+int stamp(Sandbox& box, const Bytes& module, unsigned lines) { return kStamper.stamp(box, module, lines); }
 
 Bytes dmf_module(const DmfSpec& recipe, DmfLayout* layout) {
   const Bytes module = fixtures::build_dmf(recipe, layout);
@@ -238,28 +234,7 @@ Bytes failure_module() {
   return dmf_module(recipe, &layout);
 }
 
-struct CleanRun {
-  int config_reads = 0;
-  int reads = 0;
-  int writes = 0;
-  Bytes stamped;
-};
-
-CleanRun clean_run(const Bytes& module) {
-  CleanRun counts;
-  {
-    Sandbox box;
-    write_text(box.path("PLIX.CFG"), "DMF stamp 1\n");
-    EXPECT_EQ(box.run({"NONE.DMF"}), 2);
-    counts.config_reads = box.fs.calls(FsOp::kRead);
-  }
-  Sandbox box;
-  EXPECT_EQ(stamp(box, module, 2), 0);
-  counts.reads = box.fs.calls(FsOp::kRead);
-  counts.writes = box.fs.calls(FsOp::kWrite);
-  counts.stamped = read_file(box.path("SONG.DMF"));
-  return counts;
-}
+CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 
 // The stamper's kth read: behind recognition's first read come the module
 // header (1), the INFO chunk's header (2) and data (3), the next chunk
@@ -317,13 +292,7 @@ TEST(DmfStamper, EveryWriteCutShortLeavesTheModule) {
   const Bytes module = failure_module();
   const CleanRun clean = clean_run(module);
   ASSERT_GE(clean.writes, 7);  // header, INFO, CMSG, padding, two lines, the rest
-  for (int n = 1; n <= clean.writes; ++n) {
-    Sandbox box;
-    box.fs.cut_short(FsOp::kWrite, n, 1);
-    EXPECT_EQ(stamp(box, module, 2), 1) << n;
-    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << n;
-    EXPECT_EQ(box.dir.names(), kUntouched) << n;
-  }
+  kStamper.expect_writes_cut_short_refused(module, clean.writes);
 }
 
 }  // namespace

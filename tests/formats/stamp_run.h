@@ -46,6 +46,58 @@ inline StampRun stamp_file(const std::string& file, const fixtures::Bytes& modul
   return {level, box.con.text(), fixtures::read_file(box.path(file)), box.dir.names()};
 }
 
+// The stampers that read the module themselves (ULT, DMF): a run of `file`
+// with `lines` lines "<keyword> stamp k", the counts of a clean run, and the
+// check that no write cut short gets a module replaced.
+struct CleanRun {
+  int config_reads = 0;  // reads of the configuration alone
+  int reads = 0;
+  int writes = 0;
+  fixtures::Bytes stamped;
+};
+
+struct MessageStamper {
+  std::string keyword;  // "ULT"
+  std::string file;     // "SONG.ULT"
+
+  int stamp(Sandbox& box, const fixtures::Bytes& module, unsigned lines) const {
+    std::string cfg;
+    for (unsigned k = 1; k <= lines; ++k) cfg += keyword + " stamp " + std::to_string(k) + "\n";
+    write_text(box.path("PLIX.CFG"), cfg);
+    fixtures::write_file(box.path(file), module);
+    return box.run({file});
+  }
+
+  // The directory of a run that left the module alone.
+  std::vector<std::string> untouched() const { return {"PLIX.CFG", file}; }
+
+  CleanRun clean_run(const fixtures::Bytes& module) const {
+    CleanRun counts;
+    {
+      Sandbox box;
+      write_text(box.path("PLIX.CFG"), keyword + " stamp 1\n");
+      EXPECT_EQ(box.run({"NONE" + file.substr(file.find('.'))}), 2);
+      counts.config_reads = box.fs.calls(FsOp::kRead);
+    }
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, 2), 0);
+    counts.reads = box.fs.calls(FsOp::kRead);
+    counts.writes = box.fs.calls(FsOp::kWrite);
+    counts.stamped = fixtures::read_file(box.path(file));
+    return counts;
+  }
+
+  void expect_writes_cut_short_refused(const fixtures::Bytes& module, int writes) const {
+    for (int n = 1; n <= writes; ++n) {
+      Sandbox box;
+      box.fs.cut_short(FsOp::kWrite, n, 1);
+      EXPECT_EQ(stamp(box, module, 2), 1) << n;
+      EXPECT_EQ(fixtures::read_file(box.path(file)), module) << n;
+      EXPECT_EQ(box.dir.names(), untouched()) << n;
+    }
+  }
+};
+
 inline const std::string kRefusalText =
     "Working... \n\n          Module will not be stamped, Sample-Lines would be overwritten !\n";
 

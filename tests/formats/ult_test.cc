@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/module_builders.h"
+#include "formats/stamp_run.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -18,7 +19,8 @@ using fixtures::UltLayout;
 using fixtures::UltSpec;
 using fixtures::write_file;
 
-const std::vector<std::string> kUntouched = {"PLIX.CFG", "SONG.ULT"};
+const MessageStamper kStamper{"ULT", "SONG.ULT"};
+const std::vector<std::string> kUntouched = kStamper.untouched();
 
 Bytes ult_module(unsigned message_lines, UltLayout* layout = nullptr) {
   UltSpec recipe;
@@ -28,13 +30,7 @@ Bytes ult_module(unsigned message_lines, UltLayout* layout = nullptr) {
   return module;
 }
 
-int stamp(Sandbox& box, const Bytes& module, unsigned lines) {
-  std::string cfg;
-  for (unsigned k = 1; k <= lines; ++k) cfg += "ULT stamp " + std::to_string(k) + "\n";
-  write_text(box.path("PLIX.CFG"), cfg);
-  write_file(box.path("SONG.ULT"), module);
-  return box.run({"SONG.ULT"});
-}
+int stamp(Sandbox& box, const Bytes& module, unsigned lines) { return kStamper.stamp(box, module, lines); }
 
 // The count at 47 raised by the lines, which follow the old message as
 // 32-byte lines padded with NUL bytes; everything else unchanged.
@@ -123,28 +119,7 @@ TEST(UltStamper, LimitMessageInWhiteAndTheCursorTwoLinesUp) {
   EXPECT_EQ(box.dir.names(), kUntouched);
 }
 
-struct CleanRun {
-  int config_reads = 0;
-  int reads = 0;
-  int writes = 0;
-  Bytes stamped;
-};
-
-CleanRun clean_run(const Bytes& module) {
-  CleanRun counts;
-  {
-    Sandbox box;
-    write_text(box.path("PLIX.CFG"), "ULT stamp 1\n");
-    EXPECT_EQ(box.run({"NONE.ULT"}), 2);
-    counts.config_reads = box.fs.calls(FsOp::kRead);
-  }
-  Sandbox box;
-  EXPECT_EQ(stamp(box, module, 2), 0);
-  counts.reads = box.fs.calls(FsOp::kRead);
-  counts.writes = box.fs.calls(FsOp::kWrite);
-  counts.stamped = read_file(box.path("SONG.ULT"));
-  return counts;
-}
+CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 
 // Behind recognition's first read the stamper reads the header and the old
 // message; the finishing step's reads follow, and a short one of those only
@@ -178,13 +153,7 @@ TEST(UltStamper, EveryWriteCutShortLeavesTheModule) {
   const Bytes module = ult_module(3);
   const CleanRun clean = clean_run(module);
   ASSERT_GE(clean.writes, 5);  // header, message, two lines, the rest
-  for (int n = 1; n <= clean.writes; ++n) {
-    Sandbox box;
-    box.fs.cut_short(FsOp::kWrite, n, 1);
-    EXPECT_EQ(stamp(box, module, 2), 1) << n;
-    EXPECT_EQ(read_file(box.path("SONG.ULT")), module) << n;
-    EXPECT_EQ(box.dir.names(), kUntouched) << n;
-  }
+  kStamper.expect_writes_cut_short_refused(module, clean.writes);
 }
 
 TEST(UltStamper, WorkFileNotCreated) {
