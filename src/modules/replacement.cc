@@ -27,26 +27,20 @@ bool free_backup_name(ModuleJob& job, const std::string& backup) {
   FileSystem& fs = job.fs;
   Console& con = job.con;
   if (fs.find(backup, kMaskEverything).empty()) return true;
-  if (!fs.find(backup + "\\*.*", kMaskEverything).empty()) {
-    con.set_color(kRed);
-    con.write("\n");
-    con.write(msg::kBackup1);
-    con.write("\n");
-    con.write(msg::kBackup2);
-    con.write("\n");
+  const bool directory = !fs.find(backup + "\\*.*", kMaskEverything).empty();
+  if (!directory && fs.remove(backup) == 0) return true;
+  con.set_color(kRed);
+  if (directory) con.write("\n");
+  con.write(msg::kBackup1);
+  con.write("\n");
+  con.write(msg::kBackup2);
+  con.write("\n");
+  if (directory) {
     con.write(msg::kBackup3);
-    con.write("\n\n");
-    return false;
-  }
-  if (fs.remove(backup) != 0) {
-    con.set_color(kRed);
-    con.write(msg::kBackup1);
     con.write("\n");
-    con.write(msg::kBackup2);
-    con.write("\n\n");
-    return false;
   }
-  return true;
+  con.write("\n");
+  return false;
 }
 
 bool is_read_only(FileSystem& fs, const std::string& path) {
