@@ -38,6 +38,9 @@ class Console {
   // Bytes taken from a module: shown as code page 437 characters, control
   // bytes as their glyphs, so a module can never act on the terminal.
   virtual void write_module_text(std::string_view bytes) = 0;
+  // A host file name: UTF-8 as it is; control characters, and bytes that
+  // are not UTF-8, shown as their code page 437 glyphs, as module text is.
+  virtual void write_host_name(std::string_view bytes) = 0;
   virtual void set_color(uint8_t color) = 0;
   virtual void pause(unsigned milliseconds) = 0;
   virtual void cursor_up(unsigned lines) = 0;

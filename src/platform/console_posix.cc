@@ -68,6 +68,35 @@ void append_utf8(std::string& out, char16_t c) {
   }
 }
 
+// The length of the well-formed UTF-8 character at the start of `bytes`
+// (shortest form, no surrogate, no C1 control), or 0.
+size_t utf8_length(std::string_view bytes) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = b(0);
+  size_t n = 0;
+  uint32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < n) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b(i) & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0xA0) return 0;
+  return n;
+}
+
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -116,6 +145,24 @@ void PosixConsole::write(std::string_view text) {
 void PosixConsole::write_module_text(std::string_view bytes) {
   std::string text;
   for (char b : bytes) append_utf8(text, kCp437[static_cast<unsigned char>(b)]);
+  write(text);
+}
+
+void PosixConsole::write_host_name(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      text += static_cast<char>(b);
+      ++i;
+    } else if (const size_t n = b >= 0x80 ? utf8_length(bytes.substr(i)) : 0; n != 0) {
+      text.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      append_utf8(text, kCp437[b]);
+      ++i;
+    }
+  }
   write(text);
 }
 

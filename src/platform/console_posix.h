@@ -18,6 +18,7 @@ class PosixConsole : public Console {
 
   void write(std::string_view text) override;
   void write_module_text(std::string_view bytes) override;
+  void write_host_name(std::string_view bytes) override;
   void set_color(uint8_t color) override;
   void pause(unsigned milliseconds) override;
   void cursor_up(unsigned lines) override;

@@ -45,12 +45,24 @@ enum : int {
   kDosWriteFault = 101,
 };
 
+// Which file a name stands for: two names of one file have one identity.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 struct DirEntry {
-  std::string name;  // 8.3 name in upper case, without directory
+  std::string name;       // 8.3 name in upper case, or the host name's alias; no directory
+  std::string long_name;  // the host name behind an alias; empty when `name` is not one
   uint64_t size = 0;
   uint8_t attr = 0;
   uint32_t time = 0;  // packed DOS date (high word) and time (low word)
+  FileId id;
 };
+
+// The longest path the host takes, in bytes.
+inline constexpr size_t kHostPathMax = 4095;
 
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;
@@ -98,6 +110,15 @@ class FileSystem {
                          std::string_view model) = 0;
   virtual int make_dir(std::string_view path) = 0;
   virtual int remove_dir(std::string_view path) = 0;
+
+  // The identity of the file or directory a path names.
+  virtual int identify(std::string_view path, FileId* id) = 0;
+  // A path the user typed for the host (host names, either separator), as
+  // the logic names it: each leading component that names an existing file
+  // or directory by its host name becomes the name the directory search
+  // reports for it (upper-case 8.3 name or alias); from the first component
+  // that names nothing (a wildcard, a new name) on, the text stays as typed.
+  virtual std::string dos_path_of(std::string_view typed) = 0;
 };
 
 }  // namespace plix

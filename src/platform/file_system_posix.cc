@@ -328,8 +328,13 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
     if (::fstatat(dir_fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     const bool is_dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(with_dirs && is_dir)) return;
-    found.push_back(DirEntry{dos_name, is_dir ? 0 : static_cast<uint64_t>(st.st_size), attributes_of(st),
-                             remember_time(st.st_mtim)});
+    DirEntry entry;
+    entry.name = dos_name;
+    entry.size = is_dir ? 0 : static_cast<uint64_t>(st.st_size);
+    entry.attr = attributes_of(st);
+    entry.time = remember_time(st.st_mtim);
+    entry.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    found.push_back(std::move(entry));
   };
 
   // As on DOS, every directory but the root has the two entries first.
@@ -540,5 +545,14 @@ int PosixFileSystem::remove_dir(std::string_view path) {
   note_change(p, false);
   return kDosOk;
 }
+
+int PosixFileSystem::identify(std::string_view path, FileId* id) {
+  struct stat st;
+  if (::stat(resolve_dos_path(path).path().c_str(), &st) != 0) return dos_error(errno);
+  *id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kDosOk;
+}
+
+std::string PosixFileSystem::dos_path_of(std::string_view typed) { return std::string(typed); }
 
 }  // namespace plix

@@ -18,8 +18,11 @@ class Process {
   virtual ~Process() = default;
   // PATH in DOS form: elements separated by ';'.
   virtual std::string path_variable() = 0;
-  // Runs a program (a DOS path, at most 79 characters are used) with a DOS
-  // command tail (at most 126 characters) and waits for it.
+  // The folder of the user's own settings for this program, ending with a
+  // separator, or "" when the host has none.
+  virtual std::string user_config_dir() = 0;
+  // Runs a program (a DOS path) with a DOS command tail and waits for it;
+  // neither is cut.
   virtual ChildResult run_child(std::string_view program, std::string_view tail) = 0;
   virtual int close_handle(int handle) = 0;
   // The new handle, or -1.

@@ -17,9 +17,6 @@ namespace plix {
 
 namespace {
 
-constexpr size_t kProgramLength = 79;
-constexpr size_t kTailLength = 126;
-
 constexpr uint16_t kEndedByCtrlC = 0x100;
 constexpr uint16_t kEndedOtherwise = 0x200;
 
@@ -101,13 +98,23 @@ std::string PosixProcess::path_variable() {
   return dos;
 }
 
+// $XDG_CONFIG_HOME/plix/, or ~/.config/plix/ when it is unset; a relative
+// XDG_CONFIG_HOME is not used, as the XDG rules say.
+std::string PosixProcess::user_config_dir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/plix/";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/plix/";
+  return std::string();
+}
+
 ChildResult PosixProcess::run_child(std::string_view program, std::string_view tail) {
-  const std::string path = resolve_dos_path(program.substr(0, kProgramLength)).path();
+  const std::string path = resolve_dos_path(program).path();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return not_started(dos_error(errno));
   if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return not_started(kDosAccessDenied);
 
-  std::vector<std::string> args = split_tail(tail.substr(0, kTailLength));
+  std::vector<std::string> args = split_tail(tail);
   args.insert(args.begin(), path);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -8,6 +8,7 @@ namespace plix {
 class PosixProcess : public Process {
  public:
   std::string path_variable() override;
+  std::string user_config_dir() override;
   ChildResult run_child(std::string_view program, std::string_view tail) override;
   int close_handle(int handle) override;
   int duplicate_handle(int handle) override;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
@@ -87,15 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TailCase{"", ""}, TailCase{" e -y ", "e\n-y\n"},
                       TailCase{" e  PLIXARC.$$$   PLIXTMP.$$$\\ *.*", "e\nPLIXARC.$$$\nPLIXTMP.$$$/\n*.*\n"},
                       TailCase{"C:\\MUSIC\\SONG.MOD", "C:/MUSIC/SONG.MOD\n"},
-                      // Only the first 126 characters count.
-                      TailCase{" " + std::string(124, 'x') + "y" + "zzz", std::string(124, 'x') + "y\n"}));
+                      // Nothing of a long tail is cut.
+                      TailCase{" " + std::string(124, 'x') + "y" + "zzz " + std::string(300, 'w'),
+                               std::string(124, 'x') + "yzzz\n" + std::string(300, 'w') + "\n"}));
 
-TEST_F(PosixProcessTest, OnlyTheFirst79CharactersOfTheProgramCount) {
-  const size_t room = 79 - dir.root().size() - 1;
-  ASSERT_GT(room, 3u);
-  const std::string name(room, 'p');
+TEST_F(PosixProcessTest, ALongProgramPathIsNotCut) {
+  std::string sub;
+  for (int i = 0; i < 6; ++i) {
+    sub += "/" + std::string(40, static_cast<char>('a' + i));
+    ASSERT_EQ(::mkdir(dir.path(sub.substr(1)).c_str(), 0755), 0);
+  }
+  const std::string name = sub.substr(1) + "/run.sh";
   script(name, "exit 7");
-  const ChildResult r = process.run_child(dir.path(name) + "IGNORED", "");
+  const ChildResult r = process.run_child(dir.path(name), "");
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_word, 7);
 }
@@ -144,6 +149,21 @@ TEST(PosixPathVariable, IsInDosForm) {
     ScopedEnv env("PATH", host);
     EXPECT_EQ(PosixProcess().path_variable(), dos);
   }
+}
+
+TEST(PosixUserConfigDir, FollowsXdgConfigHome) {
+  ScopedEnv home("HOME", "/home/someone");
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/etc/xdg-here");
+    EXPECT_EQ(PosixProcess().user_config_dir(), "/etc/xdg-here/plix/");
+  }
+  for (const char* unused : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", unused);
+    EXPECT_EQ(PosixProcess().user_config_dir(), "/home/someone/.config/plix/") << (unused ? unused : "unset");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv no_home("HOME", nullptr);
+  EXPECT_EQ(PosixProcess().user_config_dir(), "");
 }
 
 }  // namespace

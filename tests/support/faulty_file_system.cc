@@ -148,4 +148,15 @@ int FaultyFileSystem::remove_dir(std::string_view path) {
   return real_.remove_dir(path);
 }
 
+int FaultyFileSystem::identify(std::string_view path, FileId* id) {
+  if (int e = next(FsOp::kIdentify).dos_error) return e;
+  return real_.identify(path, id);
+}
+
+// A failing conversion leaves the text as typed.
+std::string FaultyFileSystem::dos_path_of(std::string_view typed) {
+  if (next(FsOp::kDosPathOf).dos_error) return std::string(typed);
+  return real_.dos_path_of(typed);
+}
+
 }  // namespace plix

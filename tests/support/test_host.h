@@ -20,6 +20,7 @@ class RecordingConsole : public Console {
  public:
   void write(std::string_view text) override { text_.append(text); }
   void write_module_text(std::string_view bytes) override { text_.append(bytes); }
+  void write_host_name(std::string_view bytes) override { text_.append(bytes); }
   void set_color(uint8_t color) override { colors_.push_back(color); }
   void pause(unsigned ms) override { pauses_.push_back(ms); }
   void cursor_up(unsigned lines) override { cursor_ups_.push_back(lines); }
@@ -41,7 +42,9 @@ class RecordingConsole : public Console {
 class FakeProcess : public Process {
  public:
   std::string path = "";
+  std::string config_dir = "";
   std::string path_variable() override { return path; }
+  std::string user_config_dir() override { return config_dir; }
   ChildResult run_child(std::string_view, std::string_view) override { return ChildResult{}; }
   int close_handle(int) override { return 0; }
   int duplicate_handle(int) override { return -1; }
