@@ -32,6 +32,7 @@ struct CurrentFile {
   std::string name;
   std::string ext;
   std::string disk_ext;
+  std::string long_name;  // the host name behind an alias, or empty
   Handle module = kNoHandle;
   Handle work = kNoHandle;
   bool work_created = false;

@@ -108,6 +108,11 @@ void recognize_module(ModuleJob& job) {
   file.saved_time_valid = false;
   con.write(msg::kProcessing);
   con.write(file.dir + file.name + file.ext);
+  if (!file.long_name.empty()) {
+    con.write(" (");
+    con.write_host_name(file.long_name);
+    con.write(")");
+  }
   con.write("\n");
 
   int error = fs.open_read(file.module_path(), &file.module);

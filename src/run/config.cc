@@ -1,7 +1,9 @@
 #include "run/config.h"
 
 #include <array>
+#include <optional>
 
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/end_run.h"
 #include "platform/heap.h"
@@ -17,6 +19,8 @@ namespace msg = run_messages;
 namespace {
 
 constexpr size_t kMaxLine = 255;
+// A line is kept long enough to hold any host path behind its keyword.
+constexpr size_t kMaxKept = kHostPathMax + 16;
 constexpr char kCtrlZ = 26;
 
 // The name and extension parts of a path, as the file specification is split.
@@ -25,8 +29,8 @@ std::string file_part(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-// Reads the file line by line: a line ends at LF, CR LF or a lone CR; only
-// its first 255 characters count; Ctrl-Z ends the file.
+// Reads the file line by line: a line ends at LF, CR LF or a lone CR;
+// Ctrl-Z ends the file. Bytes beyond what any keyword can use are skipped.
 class LineReader {
  public:
   LineReader(FileSystem& fs, Handle h) : fs_(fs), h_(h) {}
@@ -44,7 +48,7 @@ class LineReader {
         if (peek() == '\n') get();
         return true;
       }
-      if (line->size() < kMaxLine) line->push_back(static_cast<char>(c));
+      if (line->size() < kMaxKept) line->push_back(static_cast<char>(c));
     }
   }
   bool failed() const { return failed_; }
@@ -103,18 +107,38 @@ void set_from(const NamedValue (&table)[N], const std::string& value, uint8_t* f
 
 }  // namespace
 
-void apply_config_line(FileSystem& fs, std::string_view line, OptionSet* options, StampLines* lines, Heap* heap) {
-  if (!line.empty() && line[0] == ';') return;
+bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* options, StampLines* lines,
+                       Heap* heap) {
+  // Only the first 255 characters of a line count, but for the paths of
+  // UTILS and COMMENT, which hold any host path.
+  const std::string_view line = whole_line.substr(0, kMaxLine);
+  if (!line.empty() && line[0] == ';') return true;
   const size_t blank = line.find(' ');
   const std::string keyword = dos_upper(line.substr(0, blank));
   const std::string_view raw_value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-  if (keyword.empty()) return;
+  const std::string_view whole_value =
+      blank == std::string_view::npos ? std::string_view() : whole_line.substr(blank + 1);
+  if (keyword.empty()) return true;
 
   for (ModuleType type : kKeywordOrder) {
     if (keyword == kModuleTypes[type].keyword) {
-      lines->add(type, raw_value, heap);
-      return;
+      // UTF-8, as Linux editors write it, becomes the PC characters that
+      // trackers show, before the line is cut to its width.
+      const std::optional<std::string> pc_text = utf8_to_cp437(whole_value);
+      lines->add(type, pc_text ? std::string_view(*pc_text) : raw_value, heap);
+      return true;
     }
+  }
+
+  if (keyword == "UTILS" || keyword == "COMMENT") {
+    if (whole_value.size() > kHostPathMax) return false;
+    const std::string value = dos_upper(fs.dos_path_of(whole_value));
+    if (keyword == "UTILS") {
+      options->archiver_dir = value;
+    } else if (!value.empty() && !fs.find(value, kMaskFiles).empty()) {
+      options->comment_file = value;
+    }
+    return true;
   }
 
   const std::string value = dos_upper(raw_value);
@@ -128,14 +152,10 @@ void apply_config_line(FileSystem& fs, std::string_view line, OptionSet* options
     options->archives_enabled = false;
   } else if (keyword == "MODS_ONLY") {
     options->modules_only = true;
-  } else if (keyword == "COMMENT") {
-    if (!fs.find(value, kMaskFiles).empty()) options->comment_file = value;
   } else if (keyword == "PACK") {
     set_from(kPackers, value, &options->packer);
   } else if (keyword == "UNPACK") {
     set_from(kUnpackers, value, &options->unpacker);
-  } else if (keyword == "UTILS") {
-    options->archiver_dir = cut(value, kDirMax);
   } else if (keyword == "ARC_SPEC") {
     options->member_mask = cut(file_part(value), 8);
   } else if (keyword == "DONT_KILL") {
@@ -147,12 +167,32 @@ void apply_config_line(FileSystem& fs, std::string_view line, OptionSet* options
       if (keyword == format.keyword) options->format_enabled[format.type] = false;
     }
   }
+  return true;
 }
 
-void read_configuration(FileSystem& fs, Console& con, std::string_view path_variable, const std::string& name,
+void refuse_long_path(Console& con, std::string_view path) {
+  con.set_color(kLightRed);
+  con.write("\n");
+  con.write(msg::kPathTooLong);
+  con.write("\n");
+  con.write(msg::kPathTooLongShown);
+  con.write_host_name(path.substr(0, msg::kPathShown));
+  con.write("...\n");
+  con.set_color(kLightGrey);
+  end_run(kPathTooLongLevel);
+}
+
+void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search, const std::string& name,
                         bool found, OptionSet* options, StampLines* lines, Heap* heap) {
   std::string dir;
-  if (name == "PLIX.CFG") found = find_program(fs, name, options->archiver_dir, path_variable, &dir, kDirMax);
+  if (name == "PLIX.CFG") {
+    found = find_program(fs, name, options->archiver_dir, search.path_variable, &dir, kHostPathMax);
+    // Last, the user's own settings folder.
+    if (!found && !search.user_dir.empty() && !fs.find(std::string(search.user_dir) + name, kMaskFiles).empty()) {
+      found = true;
+      dir = search.user_dir;
+    }
+  }
   if (!found) {
     con.set_color(kYellow);
     con.write("\n");
@@ -180,9 +220,11 @@ void read_configuration(FileSystem& fs, Console& con, std::string_view path_vari
   if (fs.open_read(dir + name, &h) != 0) severe();
   LineReader reader(fs, h);
   std::string line;
-  while (reader.next(&line)) apply_config_line(fs, line, options, lines, heap);
+  bool paths_fit = true;
+  while (paths_fit && reader.next(&line)) paths_fit = apply_config_line(fs, line, options, lines, heap);
   fs.close(h);
   if (reader.failed()) severe();
+  if (!paths_fit) refuse_long_path(con, line.substr(line.find(' ') + 1));  // the line holds a blank
 }
 
 }  // namespace plix

@@ -1,6 +1,8 @@
 #include "run/main_block.h"
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/module_job.h"
@@ -34,47 +36,55 @@ bool in_list(const std::string& ext, const char* list) {
   return !ext.empty() && std::string_view(list).find(ext) != std::string_view::npos;
 }
 
+bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// One file of an operand's list.
+struct ListedFile {
+  std::string name;       // as the directory search reports it
+  std::string long_name;  // the host name behind an alias
+  FileId id;
+};
+
+// An operand's list: its files and the heap blocks charged for them.
+struct FileList {
+  std::vector<ListedFile> files;
+  std::vector<uint8_t*> nodes;
+  bool matched_earlier = false;  // some match was handled by an earlier operand
+};
+
 class MainBlock {
  public:
   explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console) {}
 
   int run(const std::vector<std::string>& params) {
-    write_banner();
-    if (params.empty()) {
-      write_usage();
-      return 255;
+    const CommandLine command_line = read_command_line(params);
+    if (command_line.info == InfoRequest::kVersion) {
+      con_.write(msg::kVersion);
+      con_.write("\n");
+      return 0;
     }
-    find_alternative_config(params);
-    read_configuration(fs_, con_, host_.process.path_variable(), config_name_, config_found_, &options_, &lines_,
-                       &heap_);
-    apply_switches(params, &options_);
+    write_banner();
+    if (params.empty() || command_line.info == InfoRequest::kHelp) {
+      write_usage();
+      return params.empty() ? 255 : 0;
+    }
+    find_alternative_config(command_line);
+    const std::string path_variable = host_.process.path_variable();
+    const std::string user_dir = host_.process.user_config_dir();
+    read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
+                       &lines_, &heap_);
+    apply_switches(command_line, &options_);
+    std::vector<std::string> operands = command_line.operands();
+    // No operand is one empty specification, which matches nothing.
+    if (operands.empty()) operands.emplace_back();
+    for (const std::string& operand : operands) {
+      if (operand.size() > kHostPathMax) refuse_long_path(con_, operand);
+    }
     find_archivers();
     write_notices();
 
-    const NameParts file_spec = split_name(dos_upper(choose_file_spec(params)));
-    dir_ = file_spec.dir;
-    const std::string ext = file_spec.ext.empty() ? ".*" : file_spec.ext;
-    const std::string pattern = dir_ + file_spec.name + ext;
-    if (pattern.find_first_of("*?") != std::string::npos) clear_archive_attributes();
-    const std::vector<std::string> list = build_list(pattern);
-    if (list.empty()) {
-      con_.set_color(kLightRed);
-      con_.write(msg::kM2);
-      exit_level_ = 2;
-    }
-    write_memory_figures();
-    TransferBuffer buffer;
-    buffer.data = heap_.allocate(TransferBuffer::kSize);
-    write_memory_figures();
-    if (buffer.data == nullptr) {
-      con_.set_color(kLightRed);
-      con_.write("\n");
-      con_.write(msg::kM1);
-      con_.write("\n");
-      return kDosNotEnoughMemory;
-    }
-    process_list(list, buffer);
-    heap_.release(buffer.data, TransferBuffer::kSize);
+    for (const std::string& operand : operands) process_operand(operand);
+
     con_.set_color(kLightGrey);
     con_.write("\n");
     if (options_.diagnostics) {
@@ -118,10 +128,10 @@ class MainBlock {
   }
 
   // A missing @ file is never made good by a later one that exists.
-  void find_alternative_config(const std::vector<std::string>& params) {
-    for (const std::string& param : params) {
-      if (param.empty() || param[0] != '@') continue;
-      config_name_ = dos_upper(cut(param.substr(1), 80));
+  void find_alternative_config(const CommandLine& command_line) {
+    for (const std::string& name : command_line.config_names()) {
+      if (name.size() > kHostPathMax) refuse_long_path(con_, name);
+      config_name_ = dos_upper(fs_.dos_path_of(name));
       if (!fs_.find(config_name_, kMaskFiles).empty()) return;
       config_found_ = false;
     }
@@ -132,7 +142,7 @@ class MainBlock {
     for (size_t a = 0; a < kArchiverCount; ++a) {
       ArchiverLocation& location = archivers_[a];
       location.found =
-          find_program(fs_, kArchiverPrograms[a], options_.archiver_dir, path, &location.prefix, kDirMax);
+          find_program(fs_, kArchiverPrograms[a], options_.archiver_dir, path, &location.prefix, kHostPathMax);
     }
   }
 
@@ -158,6 +168,60 @@ class MainBlock {
     }
   }
 
+  // The operand as a specification of the logic: host names become the
+  // names the directory search reports, and a directory means its files.
+  std::string specification_of(const std::string& operand) {
+    if (operand.empty()) return operand;
+    std::string spec = fs_.dos_path_of(operand);
+    const size_t drive = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+    uint8_t attr = 0;
+    if (spec.size() > drive && !has_wildcard(spec) && fs_.get_attributes(spec, &attr) == 0 &&
+        (attr & kAttrDirectory) != 0) {
+      const char last = spec.back();
+      if (last != '/' && last != '\\') spec += spec.find('/') == std::string::npos && spec.find('\\') != std::string::npos ? '\\' : '/';
+      spec += "*.*";
+    }
+    return spec;
+  }
+
+  // One file operand, as the one specification of a run: its own Dir, its
+  // own list, its own transfer buffer.
+  void process_operand(const std::string& operand) {
+    const NameParts file_spec = split_name(dos_upper(specification_of(operand)));
+    dir_ = file_spec.dir;
+    const std::string ext = file_spec.ext.empty() ? ".*" : file_spec.ext;
+    const std::string pattern = dir_ + file_spec.name + ext;
+    if (has_wildcard(pattern)) clear_archive_attributes();
+    uint8_t level = 0;
+    FileList list = build_list(pattern, &level);
+    if (list.files.empty() && !list.matched_earlier) {
+      // Two empty operands in a row do not share one line.
+      if (line_open_) con_.write("\n");
+      con_.set_color(kLightRed);
+      con_.write(msg::kM2);
+      line_open_ = true;
+      level = 2;
+    }
+    write_memory_figures();
+    TransferBuffer buffer;
+    buffer.data = heap_.allocate(TransferBuffer::kSize);
+    write_memory_figures();
+    if (buffer.data == nullptr) {
+      con_.set_color(kLightRed);
+      con_.write("\n");
+      con_.write(msg::kM1);
+      con_.write("\n");
+      end_run(kDosNotEnoughMemory);
+    }
+    if (!list.files.empty()) line_open_ = false;
+    process_list(list, buffer, &level);
+    heap_.release(buffer.data, TransferBuffer::kSize);
+    for (uint8_t* node : list.nodes) heap_.release(node, kListNodeSize);
+    // A module not stamped tells more than an operand that matched nothing.
+    if (level == 1) exit_level_ = 1;
+    if (level == 2 && exit_level_ == 0) exit_level_ = 2;
+  }
+
   // Clears the archive attribute of every normal file of the directory.
   void clear_archive_attributes() {
     for (const DirEntry& entry : fs_.find(dir_ + "*.*", kMaskNormal)) {
@@ -174,10 +238,10 @@ class MainBlock {
            (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_list(ext, kUnpackerExtensions));
   }
 
-  std::vector<std::string> build_list(const std::string& pattern) {
+  FileList build_list(const std::string& pattern, uint8_t* level) {
     const std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
-    std::vector<std::string> list;
+    FileList list;
     for (const DirEntry& entry : entries) {
       const NameParts parts = split_name(entry.name);
       if (!passes_type_filter(parts.ext)) continue;
@@ -187,15 +251,21 @@ class MainBlock {
       // A work file left by an interrupted run is never taken for a module:
       // stamping it would truncate it under its own reading.
       if (entry.name == kWorkFileName) continue;
+      if (entry.id != FileId{} && handled_.count(key_of(entry.id)) != 0) {
+        list.matched_earlier = true;
+        continue;
+      }
       if (heap_.largest_free() < kListThreshold) {
         con_.write("\n");
         con_.set_color(kLightRed);
         con_.write(msg::kM1);
         con_.write("\n\n");
+        // Files were left out: a script must learn it.
+        *level = 1;
         break;
       }
-      heap_.allocate(kListNodeSize);
-      list.push_back(entry.name);
+      list.nodes.push_back(heap_.allocate(kListNodeSize));
+      list.files.push_back(ListedFile{entry.name, entry.long_name, entry.id});
     }
     return list;
   }
@@ -207,18 +277,21 @@ class MainBlock {
     con_.write("\n");
   }
 
-  // The list is walked from its head, the last entry found coming first.
-  void process_list(const std::vector<std::string>& list, TransferBuffer& buffer) {
+  // The list is walked from its head, the last entry found coming first. A
+  // file is stamped once a run, however many of its names are listed.
+  void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file, exit_level_};
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file, *level};
+    for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
+      if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
       con_.write("\n");
       con_.set_color(kWhite);
       file.handled = false;
-      const NameParts parts = split_name(*it);
+      const NameParts parts = split_name(it->name);
       file.dir = dir_;
       file.name = parts.name;
       file.ext = parts.ext;
+      file.long_name = it->long_name;
       recognize_module(job);
       if (!file.handled) {
         if (file.module != kNoHandle) fs_.close(file.module);
@@ -228,12 +301,17 @@ class MainBlock {
         con_.write("\n");
         con_.pause(300);
       } else if (file.ok == 1) {
+        // The stamped module is a new file: a later operand must not take it.
+        FileId stamped;
+        if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
         con_.write(msg::kM4);
         con_.write("\n");
       }
       con_.write("\n");
     }
   }
+
+  static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
 
   Host& host_;
   FileSystem& fs_;
@@ -246,6 +324,8 @@ class MainBlock {
   bool config_found_ = true;
   std::string dir_;
   uint8_t exit_level_ = 0;
+  bool line_open_ = false;  // M2 was written and no line end has followed
+  std::set<std::pair<uint64_t, uint64_t>> handled_;
 };
 
 }  // namespace

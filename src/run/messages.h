@@ -1,6 +1,8 @@
 // The fixed texts of run control, with their blanks and bells.
 #pragma once
 
+#include <cstddef>
+
 namespace plix::run_messages {
 
 inline constexpr const char* kBannerTitle = "     Plixomat V3.01 - Tool for Stamping of MOD, S3M, DMF, XM, MTM & 669";
@@ -31,6 +33,14 @@ inline constexpr const char* kC4 = "SEVERE CONFIG-ERROR !!!";
 inline constexpr const char* kN1 = "            Backup-Files called <modulname>.BAK will be created !";
 inline constexpr const char* kN2 = "             A Backup-File called PLIXMOD.BAK will be created !";
 inline constexpr const char* kN3 = "\a\a              *.MOD File WITHOUT signature will be stamped !\a";
+
+// A path longer than the host takes: the message, then the path's first
+// characters on a line of their own.
+inline constexpr const char* kPathTooLong = "\a          Path too long (more than 4095 characters) - program terminated !";
+inline constexpr const char* kPathTooLongShown = "          ";
+inline constexpr size_t kPathShown = 60;
+
+inline constexpr const char* kVersion = "plix 3.01";
 
 inline constexpr const char* kM1 = "\a          Not enough memory to process all files !!";
 inline constexpr const char* kM2 = "\a          NO VALID SOUND-MODULE / ARCHIVE COULD BE FOUND !!! :-( \a";

@@ -24,9 +24,9 @@ struct OptionSet {
   bool diagnostics = false;       // /X
   uint8_t packer = kPackArj;
   uint8_t unpacker = kUnpackPacker;
-  std::string archiver_dir;         // UTILS, up to 67 characters
+  std::string archiver_dir;         // UTILS, any host path
   std::string member_mask = "*.*";  // ARC_SPEC, up to 8 characters
-  std::string comment_file;         // COMMENT, up to 255 characters
+  std::string comment_file;         // COMMENT, any host path
   std::array<bool, kModuleTypeCount> format_enabled{true, true, true, true, true, true, true};
 };
 
@@ -41,8 +41,8 @@ struct ArchiverLocation {
 };
 using ArchiverLocations = std::array<ArchiverLocation, kArchiverCount>;
 
-// Text values are cut at their maximum lengths without a message.
-inline constexpr size_t kDirMax = 67;
+// Text values that are not paths are cut at their maximum lengths without a
+// message; paths are never cut.
 inline std::string cut(std::string text, size_t max) {
   if (text.size() > max) text.resize(max);
   return text;

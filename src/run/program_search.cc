@@ -22,7 +22,7 @@ bool find_program(FileSystem& fs, std::string_view name, std::string_view archiv
     set_prefix(prefix, archiver_dir, limit);
     return true;
   }
-  std::string_view rest = path.substr(0, 255);
+  std::string_view rest = path;
   while (!rest.empty() && rest != ";") {
     const size_t semicolon = rest.find(';');
     std::string element(rest.substr(0, semicolon));

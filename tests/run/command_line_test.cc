@@ -10,7 +10,7 @@ namespace {
 OptionSet switched(const std::vector<std::string>& params) {
   OptionSet options;
   options.per_file_backups = true;  // as a configuration keyword would leave it
-  apply_switches(params, &options);
+  apply_switches(read_command_line(params), &options);
   return options;
 }
 
@@ -37,11 +37,45 @@ TEST(Switches, NoModSigInAnyCaseAfterTheFirstCharacter) {
   EXPECT_TRUE(switched({"NO_MOD_SIG", "x"}).mod_signature_required);
 }
 
-TEST(FileSpec, FirstParameterNotStartingWithSlashOrAt) {
-  EXPECT_EQ(choose_file_spec({"/B", "@x.cfg", "song.mod", "other"}), "song.mod");
-  EXPECT_EQ(choose_file_spec({"-B", "song.mod"}), "-B");  // a '-' switch is taken
-  EXPECT_EQ(choose_file_spec({"/X"}), "");
-  EXPECT_EQ(choose_file_spec({"", "song.mod"}), "");
+TEST(Switches, PathsAndEverythingAfterTheEndMarkAreNoSwitches) {
+  // /home/... is not the switch /H; -B after "--" is a file name.
+  const OptionSet paths = switched({"/backup/x.mod", "/b.", "--", "-A", "/X"});
+  EXPECT_TRUE(paths.per_file_backups && paths.archives_enabled && !paths.diagnostics);
+  EXPECT_TRUE(switched({"/x/NO_MOD_SIG", "x"}).mod_signature_required);
+  EXPECT_TRUE(switched({"--", "xNO_MOD_SIG"}).mod_signature_required);
+}
+
+TEST(Operands, EveryParameterThatIsNeitherSwitchNorAt) {
+  struct Case {
+    std::vector<std::string> params;
+    std::vector<std::string> operands;
+    std::vector<std::string> configs;
+  };
+  const std::vector<Case> cases = {
+      {{"/B", "@x.cfg", "song.mod", "other"}, {"song.mod", "other"}, {"x.cfg"}},
+      // A '-' switch is never the specification.
+      {{"-B", "song.mod"}, {"song.mod"}, {}},
+      {{"/X"}, {}, {}},
+      {{"", "song.mod"}, {"", "song.mod"}, {}},
+      // A '/' parameter holding a further '/' or a '.' is a path.
+      {{"/home/me/x.mod", "/srv/mods/", "/x.mod", "/B", "/Backup", "/NO_MOD_SIG", "/"},
+       {"/home/me/x.mod", "/srv/mods/", "/x.mod"}, {}},
+      // A lone '-' is no switch; "--" ends the switches and is no operand.
+      {{"-", "--", "-B", "/B", "@y.cfg", "--"}, {"-", "-B", "/B", "@y.cfg", "--"}, {}},
+      {{"--help", "a"}, {"a"}, {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = read_command_line(c.params);
+    EXPECT_EQ(line.operands(), c.operands) << c.params[0];
+    EXPECT_EQ(line.config_names(), c.configs) << c.params[0];
+  }
+}
+
+TEST(Operands, HelpAndVersionBeforeTheEndMark) {
+  EXPECT_EQ(read_command_line({"a", "--help", "--version"}).info, InfoRequest::kHelp);
+  EXPECT_EQ(read_command_line({"--version", "--help"}).info, InfoRequest::kVersion);
+  EXPECT_EQ(read_command_line({"--", "--help"}).info, InfoRequest::kNone);
+  EXPECT_EQ(read_command_line({"-help", "--HELP"}).info, InfoRequest::kNone);
 }
 
 TEST(FileSpec, SplitIntoDirNameExt) {
@@ -57,7 +91,8 @@ TEST(FileSpec, SplitIntoDirNameExt) {
       {"LONGFILENAME.MODULE", "", "LONGFILE", ".MOD"},
       {"DIR.X\\SONG", "DIR.X\\", "SONG", ""},
       {"", "", "", ""},
-      {std::string(70, 'D') + "\\S.M", std::string(67, 'D'), "S", ".M"},
+      // A directory is never cut.
+      {std::string(70, 'D') + "\\S.M", std::string(70, 'D') + "\\", "S", ".M"},
   };
   for (const Case& c : cases) {
     const NameParts parts = split_name(c.path);

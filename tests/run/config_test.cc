@@ -94,7 +94,8 @@ TEST(ConfigLine, OptionKeywords) {
       {{"UNPACK gus"}, [](const OptionSet& o) { return o.unpacker == kUnpackGus; }},
       {{"UNPACK GUS", "UNPACK PACKER"}, [](const OptionSet& o) { return o.unpacker == kUnpackPacker; }},
       {{"UTILS c:\\arc\\"}, [](const OptionSet& o) { return o.archiver_dir == "C:\\ARC\\"; }},
-      {{"UTILS " + std::string(80, 'u')}, [](const OptionSet& o) { return o.archiver_dir == std::string(67, 'U'); }},
+      // A path is never cut.
+      {{"UTILS " + std::string(80, 'u')}, [](const OptionSet& o) { return o.archiver_dir == std::string(80, 'U'); }},
       {{"ARC_SPEC C:\\X\\*.MOD"}, [](const OptionSet& o) { return o.member_mask == "*.MOD"; }},
       {{"ARC_SPEC LONGNAME1.MOD"}, [](const OptionSet& o) { return o.member_mask == "LONGNAME"; }},
       {{"COMMENT notes.txt"}, [](const OptionSet& o) { return o.comment_file == "NOTES.TXT"; }},
@@ -122,7 +123,7 @@ std::vector<std::string> mod_lines_of(const std::string& file_text) {
   write_text(box.path("PLIX.CFG"), file_text);
   OptionSet options;
   StampLines lines;
-  read_configuration(box.fs, box.con, "", "PLIX.CFG", true, &options, &lines, nullptr);
+  read_configuration(box.fs, box.con, {}, "PLIX.CFG", true, &options, &lines, nullptr);
   EXPECT_EQ(box.con.text(), "\n\nPLIX.CFG will be used as Config-File !\n");
   return lines[kMod].lines;
 }
@@ -146,7 +147,7 @@ TEST(ConfigFile, UnreadableEndsWith128) {
   StampLines lines;
   box.fs.fail_call(FsOp::kOpen, 1);
   try {
-    read_configuration(box.fs, box.con, "", "PLIX.CFG", true, &options, &lines, nullptr);
+    read_configuration(box.fs, box.con, {}, "PLIX.CFG", true, &options, &lines, nullptr);
     ADD_FAILURE() << "the run goes on";
   } catch (const EndRun& end) {
     EXPECT_EQ(end.level, 128);
@@ -162,13 +163,13 @@ TEST(ConfigFile, AtNameUsedAsWrittenAndPlixCfgSearched) {
   OptionSet options;
   StampLines lines;
   // The default name goes along PATH.
-  read_configuration(box.fs, box.con, "/nonexistent;" + box.path("sub"), "PLIX.CFG", true, &options, &lines, nullptr);
+  read_configuration(box.fs, box.con, {"/nonexistent;" + box.path("sub"), ""}, "PLIX.CFG", true, &options, &lines, nullptr);
   EXPECT_EQ(lines[kMod].lines, std::vector<std::string>{padded("from path", 22)});
   EXPECT_EQ(box.con.text(), "\n\n" + box.path("sub") + "\\PLIX.CFG will be used as Config-File !\n");
   // Any other name is used as written, even when a found flag says so.
   box.con.clear();
   StampLines other;
-  read_configuration(box.fs, box.con, "", "SUB/PLIX.CFG", true, &options, &other, nullptr);
+  read_configuration(box.fs, box.con, {}, "SUB/PLIX.CFG", true, &options, &other, nullptr);
   EXPECT_EQ(other[kMod].count(), 1u);
   EXPECT_EQ(box.con.text(), "\n\nSUB/PLIX.CFG will be used as Config-File !\n");
 }
