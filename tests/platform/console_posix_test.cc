@@ -81,6 +81,29 @@ TEST(PosixConsoleModuleText, NeverSendsAControlCode) {
   }
 }
 
+TEST(PosixConsoleHostName, Utf8AsItIsControlsAndStrayBytesAsGlyphs) {
+  const auto shown = [](std::string_view bytes) {
+    Pipe pipe;
+    PosixConsole con(pipe.write_end());
+    con.write_host_name(bytes);
+    con.flush();
+    return pipe.take();
+  };
+  const std::pair<std::string, std::string> table[] = {
+      {"Ballz Song.xm", "Ballz Song.xm"},
+      {"caf\xc3\xa9 \xe2\x99\xaa.mod", "café ♪.mod"},
+      {"tab\there\x1b[2J", "tab○here←[2J"},
+      {"\x7f", "⌂"},
+      // Not UTF-8: each byte as the PC shows it.
+      {"\xe9t\xe9", "ΘtΘ"},
+      {"\xc3", "├"},
+      // A C1 control code in UTF-8 form acts on some terminals.
+      {"\xc2\x9b" "2J", "┬¢2J"},
+      {"\xed\xa0\x80", "φáÇ"},  // a surrogate is no character
+  };
+  for (const auto& [bytes, expected] : table) EXPECT_EQ(shown(bytes), expected) << bytes;
+}
+
 TEST(PosixConsoleWrite, PassesTheProgramsOwnTextsByteForByte) {
   Pipe pipe;
   PosixConsole con(pipe.write_end());

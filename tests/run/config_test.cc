@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/dos_names.h"
 #include "platform/end_run.h"
 #include "platform/heap.h"
 #include "run/options.h"
@@ -54,6 +55,36 @@ TEST(ConfigLine, StampLinesKeepTheirValueCutAndPadded) {
     for (size_t t = 0; t < kModuleTypeCount; ++t) total += lines[static_cast<ModuleType>(t)].count();
     EXPECT_EQ(total, c.expected.size()) << c.line;
   }
+}
+
+TEST(ConfigLine, Utf8BecomesCodePage437BeforeTheCut) {
+  Sandbox box;
+  const std::vector<LineCase> cases = {
+      // 22 characters of two bytes each: cut after mapping, not in a character.
+      {"MOD " + std::string(11, 'a') + [] { std::string u; for (int i = 0; i < 11; ++i) u += "\xc3\xa4"; return u; }(),
+       kMod, {std::string(11, 'a') + std::string(11, '\x84')}},
+      {"669 Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", k669, {padded("Gr\x81\xe1" "e ?", 13)}},
+      // Not UTF-8: the bytes as written, as a DOS editor leaves them.
+      {"XM Gr\x81\xe1" "e", kXm, {padded("Gr\x81\xe1" "e", 22)}},
+  };
+  for (const LineCase& c : cases) {
+    OptionSet options;
+    StampLines lines;
+    apply_config_line(box.fs, c.line, &options, &lines, nullptr);
+    EXPECT_EQ(lines[c.type].lines, c.expected) << c.line;
+  }
+}
+
+TEST(ConfigLine, PathsAreWholeUpToTheHostLimit) {
+  Sandbox box;
+  OptionSet options;
+  StampLines lines;
+  const std::string deep = "/" + std::string(300, 'd') + "/";
+  EXPECT_TRUE(apply_config_line(box.fs, "UTILS " + deep, &options, &lines, nullptr));
+  EXPECT_EQ(options.archiver_dir, dos_upper(deep));
+  EXPECT_FALSE(apply_config_line(box.fs, "UTILS /" + std::string(kHostPathMax, 'd'), &options, &lines, nullptr));
+  EXPECT_EQ(options.archiver_dir, dos_upper(deep));
+  EXPECT_FALSE(apply_config_line(box.fs, "comment " + std::string(kHostPathMax + 1, 'c'), &options, &lines, nullptr));
 }
 
 TEST(ConfigLine, SeventeenLinesPerListAtMost) {
@@ -138,6 +169,52 @@ TEST(ConfigFile, LineEndsCtrlZAndLongLines) {
   EXPECT_EQ(mod_lines_of(std::string(251, ' ') + "MOD x\nMOD " + std::string(251, 'y') + "MOD z\n"),
             (std::vector<std::string>{std::string(22, 'y')}));
   EXPECT_EQ(mod_lines_of(""), std::vector<std::string>{});
+}
+
+TEST(ConfigFile, ATooLongPathEndsWith206) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD a\nUTILS /" + std::string(5000, 'u') + "\nMOD b\n");
+  OptionSet options;
+  StampLines lines;
+  try {
+    read_configuration(box.fs, box.con, {}, "PLIX.CFG", true, &options, &lines, nullptr);
+    ADD_FAILURE() << "the run goes on";
+  } catch (const EndRun& end) {
+    EXPECT_EQ(end.level, 206);
+  }
+  EXPECT_TRUE(options.archiver_dir.empty());
+  EXPECT_EQ(box.con.text(), "\n\nPLIX.CFG will be used as Config-File !\n"
+                            "\n\a          Path too long (more than 4095 characters) - program terminated !\n"
+                            "          /" + std::string(59, 'u') + "...\n");
+}
+
+TEST(ConfigFile, UserFolderAfterPath) {
+  Sandbox box;
+  ASSERT_EQ(mkdir(box.path("home").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(box.path("home/.config").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(box.path("home/.config/plix").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(box.path("onpath").c_str(), 0755), 0);
+  const std::string user_dir = box.path("home/.config/plix/");
+  write_text(user_dir + "plix.cfg", "MOD mine\n");
+  OptionSet options;
+  StampLines lines;
+  read_configuration(box.fs, box.con, {box.path("onpath"), user_dir}, "PLIX.CFG", true, &options, &lines, nullptr);
+  EXPECT_EQ(lines[kMod].lines, std::vector<std::string>{padded("mine", 22)});
+  EXPECT_EQ(box.con.text(), "\n\n" + user_dir + "PLIX.CFG will be used as Config-File !\n");
+  // One along PATH comes first.
+  write_text(box.path("onpath/PLIX.CFG"), "MOD path\n");
+  box.con.clear();
+  StampLines again;
+  read_configuration(box.fs, box.con, {box.path("onpath"), user_dir}, "PLIX.CFG", true, &options, &again, nullptr);
+  EXPECT_EQ(again[kMod].lines, std::vector<std::string>{padded("path", 22)});
+  // An @ file that is missing is not looked for there.
+  box.con.clear();
+  try {
+    read_configuration(box.fs, box.con, {"", user_dir}, "OTHER.CFG", false, &options, &again, nullptr);
+    ADD_FAILURE() << "the run goes on";
+  } catch (const EndRun& end) {
+    EXPECT_EQ(end.level, 170);
+  }
 }
 
 TEST(ConfigFile, UnreadableEndsWith128) {

@@ -52,8 +52,10 @@ CurrentDir::CurrentDir(const std::string& dir) {
 
 CurrentDir::~CurrentDir() { (void)!chdir(old_.c_str()); }
 
-BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
-                     const std::map<std::string, std::string>& env) {
+namespace {
+
+BinaryRun run_program(const std::string& dir, std::vector<std::string> args,
+                      const std::map<std::string, std::string>& env) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> env_strings;
@@ -67,8 +69,6 @@ BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& par
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args{PLIX_BINARY};
-  args.insert(args.end(), params.begin(), params.end());
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -94,6 +94,21 @@ BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& par
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+}  // namespace
+
+BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
+                     const std::map<std::string, std::string>& env) {
+  std::vector<std::string> args{PLIX_BINARY};
+  args.insert(args.end(), params.begin(), params.end());
+  return run_program(dir, std::move(args), env);
+}
+
+BinaryRun run_in_shell(const std::string& dir, const std::string& command,
+                       std::map<std::string, std::string> env) {
+  env["PLIX"] = PLIX_BINARY;
+  return run_program(dir, {"/bin/sh", "-c", command}, env);
 }
 
 int Sandbox::run(const std::vector<std::string>& params) {

@@ -86,6 +86,10 @@ struct BinaryRun {
 // environment (NO_COLOR and CLICOLOR_FORCE are removed unless given).
 BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
                      const std::map<std::string, std::string>& env = {});
+// Runs a command line through /bin/sh in `dir`, with $PLIX naming the binary,
+// so that the shell expands globs as a user's shell would.
+BinaryRun run_in_shell(const std::string& dir, const std::string& command,
+                       std::map<std::string, std::string> env = {});
 
 // The real logic in-process, in a fresh current directory, on the real file
 // system behind a FaultyFileSystem, with a recording console.

@@ -1,0 +1,247 @@
+// The binary as a Linux command: shell globs and several operands, paths
+// and directories, the end of the switches, --help and --version, paths
+// of any length, the user's own configuration folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+
+const std::map<std::string, std::string> kNoPath = {{"PATH", "/nonexistent-plix-path"}};
+const std::string kBanner =
+    "\n     Plixomat V3.01 - Tool for Stamping of MOD, S3M, DMF, XM, MTM & 669\n"
+    "     plix for Linux: your message in every module, never a module changed in place\n"
+    "     Problems and wishes: the plix project's issue tracker\n";
+const std::string kConfigUsed = "\n\nPLIX.CFG will be used as Config-File !\n";
+const std::string kNothingFound = "\a          NO VALID SOUND-MODULE / ARCHIVE COULD BE FOUND !!! :-( \a";
+
+Bytes mod_named(const std::string& title, std::vector<std::string> names) {
+  fixtures::ModSpec recipe;
+  recipe.title = title;
+  recipe.sample_names = std::move(names);
+  return fixtures::build_mod(recipe);
+}
+
+std::string name_at(const Bytes& b, size_t sample) {
+  return std::string(reinterpret_cast<const char*>(b.data()) + 20 + 30 * (sample - 1), 22);
+}
+
+std::string padded(std::string text) {
+  text.resize(22, '\0');
+  return text;
+}
+
+// How many times the stamp line " mark" went into a MOD made by mod_named
+// with two names.
+int stamps_in(const std::string& path) {
+  const Bytes b = fixtures::read_file(path);
+  int n = 0;
+  for (size_t slot = 3; slot <= 31; ++slot) n += name_at(b, slot) == padded(" mark") ? 1 : 0;
+  return n;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class LinuxCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { write_text(dir / "PLIX.CFG", "MOD  mark\n"); }
+  void module(const std::string& name) { fixtures::write_file(dir / name, mod_named(name, {"kick", "snare"})); }
+  TempDir dir;
+};
+
+TEST_F(LinuxCommand, AShellGlobStampsEveryFileItNames) {
+  for (const char* name : {"a.mod", "B.MOD", "c.mod", "d.s3m"}) module(name);
+  const BinaryRun run = run_in_shell(dir.path(), "\"$PLIX\" *.mod *.MOD", kNoPath);
+  EXPECT_EQ(run.status, 0);
+  for (const char* name : {"a.mod", "B.MOD", "c.mod"}) EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  // d.s3m holds a MOD and was named by no operand.
+  EXPECT_EQ(stamps_in(dir / "d.s3m"), 0);
+  // One banner, one configuration, one line end at the end.
+  EXPECT_EQ(count(run.out, "Plixomat V3.01"), 1u);
+  EXPECT_EQ(count(run.out, "Config-File"), 1u);
+  EXPECT_EQ(run.out.find("\nProcessing: A.MOD\n"), kBanner.size() + kConfigUsed.size());
+}
+
+TEST_F(LinuxCommand, AFileIsStampedOnceHoweverManyOperandsNameIt) {
+  module("song.mod");
+  module("other.mod");
+  ASSERT_EQ(link((dir / "other.mod").c_str(), (dir / "second.mod").c_str()), 0);
+  const BinaryRun run = run_binary(dir.path(), {"*.mod", "song.mod", "SONG.MOD", "./song.mod", dir / "song.mod",
+                                                "so?g.*", "second.mod"},
+                                   kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "song.mod"), 1);
+  EXPECT_EQ(count(run.out, "Processing:"), 2u);
+  // Two names of one file: one is stamped, the other keeps the old bytes.
+  EXPECT_EQ(stamps_in(dir / "other.mod") + stamps_in(dir / "second.mod"), 1);
+  // Operands whose files were all handled before print nothing of their own.
+  EXPECT_EQ(run.out.find("NO VALID"), std::string::npos);
+}
+
+TEST_F(LinuxCommand, AModuleUnderItsCorrectedNameIsNotTakenAgain) {
+  fixtures::XmSpec xm;
+  xm.sample_length = 9000;
+  fixtures::write_file(dir / "tune.mod", fixtures::build_xm(xm));
+  write_text(dir / "PLIX.CFG", "XM  mark\n");
+  const BinaryRun run = run_binary(dir.path(), {"tune.mod", "*.xm", "tune.xm"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(count(run.out, "Processing:"), 1u);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"PLIX.CFG", "tune.xm"}));
+}
+
+TEST_F(LinuxCommand, AbsolutePathsAndDirectories) {
+  ASSERT_EQ(mkdir((dir / "mods").c_str(), 0755), 0);
+  module("mods/a.mod");
+  module("mods/b.mod");
+  module("top.mod");
+  // An absolute path is no switch /T; a directory means every file in it.
+  BinaryRun run = run_binary(dir.path(), {dir / "top.mod", "mods", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "top.mod"), 1);
+  EXPECT_EQ(stamps_in(dir / "mods/a.mod"), 1);
+  EXPECT_EQ(stamps_in(dir / "mods/b.mod"), 1);
+  EXPECT_TRUE(exists(dir / "mods/A.BAK"));
+  EXPECT_NE(run.out.find("\nProcessing: MODS/B.MOD\n"), std::string::npos);
+  for (const std::string& operand : {std::string("mods/"), dir / "mods", dir / "mods/"}) {
+    run = run_binary(dir.path(), {operand}, kNoPath);
+    EXPECT_EQ(run.status, 0) << operand;
+    EXPECT_EQ(count(run.out, "OK !!"), 2u) << operand;
+  }
+  EXPECT_EQ(stamps_in(dir / "mods/a.mod"), 4);
+}
+
+TEST_F(LinuxCommand, TheEndOfTheSwitches) {
+  module("-b.mod");
+  // "-b.mod" after "--" is a file, not the switch -B; "/X" after it a file.
+  const BinaryRun run = run_binary(dir.path(), {"--", "-b.mod", "/X"}, kNoPath);
+  EXPECT_EQ(stamps_in(dir / "-b.mod"), 1);
+  EXPECT_FALSE(exists(dir / "-B.BAK"));
+  EXPECT_NE(run.out.find("Processing: -B.MOD"), std::string::npos);
+  EXPECT_EQ(run.status, 2);  // "/X" matched nothing
+  // A '-' switch is never taken for the file specification.
+  module("song.mod");
+  EXPECT_EQ(run_binary(dir.path(), {"-B", "song.mod"}, kNoPath).status, 0);
+  EXPECT_EQ(stamps_in(dir / "song.mod"), 1);
+  EXPECT_TRUE(exists(dir / "SONG.BAK"));
+}
+
+TEST_F(LinuxCommand, HelpAndVersion) {
+  const BinaryRun usage = run_binary(dir.path(), {}, kNoPath);
+  ASSERT_EQ(usage.status, 255);
+  const BinaryRun help = run_binary(dir.path(), {"*.mod", "--help"}, kNoPath);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage.out);
+  const BinaryRun version = run_binary(dir.path(), {"--version"}, kNoPath);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "plix 3.01\n");
+}
+
+TEST_F(LinuxCommand, ExitLevelOfSeveralOperands) {
+  module("good.mod");
+  fixtures::write_file(dir / "full.mod", mod_named("full", std::vector<std::string>(31, "used")));
+  struct Case {
+    std::vector<std::string> params;
+    int level;
+  };
+  // A module not stamped (1) tells more than an operand that matched nothing
+  // (2), in either order; 2 only when nothing else went wrong.
+  const std::vector<Case> cases = {
+      {{"good.mod"}, 0},
+      {{"missing.mod"}, 2},
+      {{"good.mod", "missing.mod"}, 2},
+      {{"missing.mod", "good.mod"}, 2},
+      {{"/D", "missing.mod", "full.mod"}, 1},
+      {{"/D", "full.mod", "missing.mod", "good.mod"}, 1},
+      {{"/D", "full.mod", "good.mod"}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_binary(dir.path(), c.params, kNoPath).status, c.level) << c.params[0];
+  // Each operand that matches nothing says so on a line of its own.
+  const BinaryRun run = run_binary(dir.path(), {"missing.mod", "none.*"}, kNoPath);
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + kNothingFound + "\n" + kNothingFound + "\n");
+}
+
+TEST_F(LinuxCommand, PathsLongerThanTheHostTakesAreRefused) {
+  module("song.mod");
+  const std::string message = "\n\a          Path too long (more than 4095 characters) - program terminated !\n          ";
+  const std::string long_path = std::string(2500, 'd') + "/" + std::string(2500, 'e') + "/song.mod";
+  BinaryRun run = run_binary(dir.path(), {"song.mod", long_path}, kNoPath);
+  EXPECT_EQ(run.status, 206);
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + message + std::string(60, 'd') + "...\n");
+  EXPECT_EQ(stamps_in(dir / "song.mod"), 0);  // refused before anything is done
+  run = run_binary(dir.path(), {"@" + long_path, "song.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 206);
+  EXPECT_EQ(run.out, kBanner + message + std::string(60, 'd') + "...\n");
+}
+
+TEST_F(LinuxCommand, AModuleDeepInFolders) {
+  std::string deep;
+  for (char c = 'a'; c < 'f'; ++c) {
+    deep += std::string(40, c) + "/";
+    ASSERT_EQ(mkdir((dir / deep).c_str(), 0755), 0);
+  }
+  ASSERT_GT(deep.size(), 200u);
+  module(deep + "song.mod");
+  module(deep + "tune.mod");
+  EXPECT_EQ(run_binary(dir.path(), {deep + "song.mod", "/B"}, kNoPath).status, 0);
+  EXPECT_EQ(stamps_in(dir / (deep + "song.mod")), 1);
+  EXPECT_TRUE(exists(dir / (deep + "SONG.BAK")));
+  EXPECT_EQ(run_binary("/", {dir / (deep + "*.mod")}, kNoPath).status, 170);  // no PLIX.CFG in /
+  EXPECT_EQ(run_binary(dir.path(), {dir / (deep + "*.mod")}, kNoPath).status, 0);
+  EXPECT_EQ(stamps_in(dir / (deep + "tune.mod")), 1);
+  EXPECT_EQ(stamps_in(dir / (deep + "song.mod")), 2);
+}
+
+TEST_F(LinuxCommand, TheUsersOwnConfiguration) {
+  module("song.mod");
+  ASSERT_EQ(unlink((dir / "PLIX.CFG").c_str()), 0);
+  TempDir home;
+  ASSERT_EQ(mkdir((home / ".config").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((home / ".config/plix").c_str(), 0755), 0);
+  write_text(home / ".config/plix/PLIX.CFG", "MOD  mark\n");
+  std::map<std::string, std::string> env = kNoPath;
+  env["HOME"] = home.path();
+  env["XDG_CONFIG_HOME"] = "";
+  BinaryRun run = run_binary(dir.path(), {"song.mod"}, env);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, kBanner.size() + 2 + home.path().size() + 22),
+            kBanner + "\n\n" + home.path() + "/.config/plix/PLIX.CFG");
+  EXPECT_EQ(stamps_in(dir / "song.mod"), 1);
+  // XDG_CONFIG_HOME names the folder when it is set.
+  env["XDG_CONFIG_HOME"] = dir.path();
+  EXPECT_EQ(run_binary(dir.path(), {"song.mod"}, env).status, 170);
+}
+
+TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
+  module("song.mod");
+  write_text(dir / "PLIX.CFG", "MOD  Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\n");
+  EXPECT_EQ(run_binary(dir.path(), {"song.mod"}, kNoPath).status, 0);
+  EXPECT_EQ(name_at(fixtures::read_file(dir / "song.mod"), 3), padded(" Gr\x81\xe1" "e aus K\x94ln"));
+}
+
+TEST_F(LinuxCommand, AListCutForMemoryEndsWithLevelOne) {
+  // About 1,180 list entries fit the heap; files of zeros are no modules.
+  for (int i = 0; i < 1250; ++i) {
+    const std::string path = dir / ("F" + std::to_string(i) + ".DAT");
+    write_text(path, "");
+    ASSERT_EQ(truncate(path.c_str(), 8193), 0);
+  }
+  const BinaryRun run = run_binary(dir.path(), {"*.DAT"}, kNoPath);
+  EXPECT_NE(run.out.find("\n\a          Not enough memory to process all files !!\n\n"), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace plix::testing
