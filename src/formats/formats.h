@@ -1,16 +1,32 @@
-// The stampers, one per module format.
+// The stampers, one per module format, in one table.
 #pragma once
 
-#include "modules/stamper.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "core/module_job.h"
+#include "core/module_type.h"
+#include "formats/stamper.h"
 
 namespace plix {
 
-const Stamper& mod_stamper();
-const Stamper& s3m_stamper();
-const Stamper& xm_stamper();
-const Stamper& mtm_stamper();
-const Stamper& six69_stamper();
-const Stamper& ult_stamper();
-const Stamper& dmf_stamper();
+// The stamper of a module type.
+const Stamper& stamper_for(ModuleType type);
+
+// Each format's file gives its signature test and its stamper.
+bool probe_s3m(const uint8_t* block, size_t size);
+uint8_t stamp_s3m(ModuleJob& job);
+bool probe_mod(const uint8_t* block, size_t size);
+uint8_t stamp_mod(ModuleJob& job);
+bool probe_dmf(const uint8_t* block, size_t size);
+uint8_t stamp_dmf(ModuleJob& job);
+bool probe_ult(const uint8_t* block, size_t size);
+uint8_t stamp_ult(ModuleJob& job);
+bool probe_xm(const uint8_t* block, size_t size);
+uint8_t stamp_xm(ModuleJob& job);
+bool probe_mtm(const uint8_t* block, size_t size);
+uint8_t stamp_mtm(ModuleJob& job);
+bool probe_six69(const uint8_t* block, size_t size);
+uint8_t stamp_six69(ModuleJob& job);
 
 }  // namespace plix

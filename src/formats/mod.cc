@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "formats/formats.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "formats/stamper.h"
 
 namespace plix {
 
@@ -82,58 +83,49 @@ const Layout* find_layout(ModuleJob& job) {
   return old ? &kLayout15 : &kLayout31;
 }
 
-class ModStamper final : public Stamper {
- public:
-  bool probe(const uint8_t* block, size_t size) const override { return has_tag(block, size); }
-  AfterStamp after_stamp() const override { return AfterStamp::kWriteBufferThenFinish; }
-
-  uint8_t stamp(ModuleJob& job) const override {
-    Console& con = job.con;
-    uint8_t* block = job.buffer.data;
-    con.set_color(kLightRed);
-    con.write("MOD detected...\n\n");
-    write_nonzero_bytes(con, block, kTitleSize);
-    con.write("\n\n");
-
-    const Layout* layout = find_layout(job);
-    if (layout == nullptr) return 0;
-    const unsigned length = block[layout->song_length_at];
-    if (length > 128) return 0;
-    unsigned highest = 0;
-    for (unsigned i = 0; i < length; ++i) highest = std::max<unsigned>(highest, block[layout->song_length_at + 2 + i]);
-    con.write(" Orders: ");
-    write_number(con, length, 4);
-    con.write(" Pattern: ");
-    write_number(con, highest, 4);
-    con.write("\n\n");
-    con.set_color(kRed);
-    con.write("Working... ");
-
-    const StampLineList& lines = job.lines[kMod];
-    const size_t samples = layout->samples;
-    const size_t count = lines.count();
-    size_t k = samples;
-    while (k > 1 && is_blank_line(block + name_offset(k), kNameSize)) --k;
-    size_t first = k + 1;
-    if (k + count > samples) {
-      // Players tell the Soundtracker versions apart by the names of a
-      // 15-sample module ("st-01:" disk names), so those are never written over.
-      if (job.options.never_overwrite || samples == kLayout15.samples) {
-        write_refusal(con);
-        return 0;
-      }
-      first = samples + 1 - count;
-    }
-    for (size_t i = 0; i < count; ++i) std::memcpy(block + name_offset(first + i), lines.lines[i].data(), kNameSize);
-    return 1;
-  }
-};
-
 }  // namespace
 
-const Stamper& mod_stamper() {
-  static const ModStamper stamper;
-  return stamper;
+bool probe_mod(const uint8_t* block, size_t size) { return has_tag(block, size); }
+
+uint8_t stamp_mod(ModuleJob& job) {
+  Console& con = job.con;
+  uint8_t* block = job.buffer.data;
+  con.set_color(kLightRed);
+  con.write("MOD detected...\n\n");
+  write_nonzero_bytes(con, block, kTitleSize);
+  con.write("\n\n");
+
+  const Layout* layout = find_layout(job);
+  if (layout == nullptr) return 0;
+  const unsigned length = block[layout->song_length_at];
+  if (length > 128) return 0;
+  unsigned highest = 0;
+  for (unsigned i = 0; i < length; ++i) highest = std::max<unsigned>(highest, block[layout->song_length_at + 2 + i]);
+  con.write(" Orders: ");
+  write_number(con, length, 4);
+  con.write(" Pattern: ");
+  write_number(con, highest, 4);
+  con.write("\n\n");
+  con.set_color(kRed);
+  con.write("Working... ");
+
+  const StampLineList& lines = job.lines[kMod];
+  const size_t samples = layout->samples;
+  const size_t count = lines.count();
+  size_t k = samples;
+  while (k > 1 && is_blank_line(block + name_offset(k), kNameSize)) --k;
+  size_t first = k + 1;
+  if (k + count > samples) {
+    // Players tell the Soundtracker versions apart by the names of a
+    // 15-sample module ("st-01:" disk names), so those are never written over.
+    if (job.options.never_overwrite || samples == kLayout15.samples) {
+      write_refusal(con);
+      return 0;
+    }
+    first = samples + 1 - count;
+  }
+  for (size_t i = 0; i < count; ++i) std::memcpy(block + name_offset(first + i), lines.lines[i].data(), kNameSize);
+  return 1;
 }
 
 }  // namespace plix

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file_io.h"
+#include "core/little_endian.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "formats/formats.h"
-#include "modules/file_io.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "formats/stamper.h"
 
 namespace plix {
 
@@ -76,133 +78,124 @@ bool read_front(const uint8_t* b, size_t size, Front* f) {
   return true;
 }
 
-class S3mStamper final : public Stamper {
- public:
-  bool probe(const uint8_t* block, size_t size) const override {
-    return size >= 48 && std::memcmp(block + 44, "SCRM", 4) == 0;
-  }
-  AfterStamp after_stamp() const override { return AfterStamp::kFinish; }
-
-  uint8_t stamp(ModuleJob& job) const override {
-    Console& con = job.con;
-    uint8_t* b = job.buffer.data;
-    CurrentFile& file = job.file;
-    con.set_color(kLightGreen);
-    con.write("S3M detected...\n\n");
-    write_text_to_nul(con, b, 28);
-    con.write("   Samples: ");
-    write_number(con, b[34], 3);
-    con.write("   Pattern: ");
-    write_number(con, b[36], 3);
-    con.write("   Orders: ");
-    write_number(con, b[32], 3);
-    con.write("\n\n");
-    con.set_color(kGreen);
-    con.write("Working... ");
-
-    if (!create_work_file(job)) return 0;
-
-    Front f;
-    if (!read_front(b, file.first_read, &f)) return 0;
-    const unsigned count = static_cast<unsigned>(job.lines[kS3m].count());
-    auto pointer_of = [&](unsigned n) { return le16(b + f.instrument_table + 2 * (n - 1)); };
-    auto name_of = [&](unsigned n) { return b + 16 * size_t{pointer_of(n)} + kNameAt; };
-
-    // The last named instrument; instrument 1 never receives a line.
-    unsigned k = f.instruments + 1;
-    for (;;) {
-      if (!is_blank_line(name_of(k - 1), kNameSize)) break;
-      if (k <= 2) break;
-      if (pointer_of(k - 1) > kHighestNamePointer) return 0;
-      --k;
-    }
-    if (k + count - 1 > kMaxInstruments) {
-      if (job.options.never_overwrite) {
-        write_refusal(con);
-        return 0;
-      }
-      k = kMaxInstruments + 1 - count;
-    }
-    const unsigned last = k + count - 1;
-    const unsigned appended = last > f.instruments ? last - f.instruments : 0;
-    const unsigned total = f.instruments + appended;
-
-    // Room for the grown tables: the block moves up by whole paragraphs
-    // until it starts behind them.
-    const size_t grown_end = f.instrument_table + 2 * size_t{last} + 2 * f.patterns +
-                             (f.panning ? kPanningTableSize : 0);
-    size_t room = 0;
-    if (16 * f.first <= grown_end) room = (grown_end - 16 * f.first) / 16 + 1;
-    const size_t shift = kParagraphsPerInstrument * appended + room;
-    const size_t new_first = f.first + room;
-    const size_t front_size = 16 * new_first + kInstrumentSize * total;
-    if (front_size > TransferBuffer::kSize) return 0;
-    // Parapointers that would overflow cannot follow the move.
-    for (unsigned g = 0; g < f.patterns; ++g) {
-      if (le16(b + f.pattern_table + 2 * g) + shift > 0xFFFF) return 0;
-    }
-    const uint16_t special = le16(b + 62);
-    const bool special_moves = special != 0 && special >= f.block_end / 16;
-    if (special_moves && special + shift > 0xFFFF) return 0;
-
-    if (appended > 0) b[34] = static_cast<uint8_t>(last);
-    if (room > 0) {
-      std::memmove(b + 16 * new_first, b + 16 * f.first, kInstrumentSize * f.instruments);
-      std::memset(b + 16 * f.first, 128, 16 * room);
-      for (unsigned n = 1; n <= f.instruments; ++n) {
-        const uint16_t pointer = pointer_of(n);
-        if (pointer != 0) put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer + room));
-      }
-    }
-    if (last >= f.instruments) {
-      // The panning table lies highest and goes first; then the pattern
-      // parapointers, from the last down, so none is overwritten unmoved.
-      const size_t new_pattern_table = f.instrument_table + 2 * size_t{last};
-      if (f.panning && appended > 0) {
-        std::memmove(b + new_pattern_table + 2 * f.patterns, b + f.pattern_table + 2 * f.patterns,
-                     kPanningTableSize);
-      }
-      for (unsigned g = f.patterns; g-- > 0;) {
-        const uint16_t pointer = le16(b + f.pattern_table + 2 * g);
-        put_le16(b + new_pattern_table + 2 * g, static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
-      }
-    }
-    for (unsigned n = f.instruments + 1; n <= total; ++n) {
-      put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer_of(n - 1) + kParagraphsPerInstrument));
-    }
-    if (special_moves) put_le16(b + 62, static_cast<uint16_t>(special + shift));
-
-    const StampLineList& lines = job.lines[kS3m];
-    for (unsigned i = 0; i < count; ++i) {
-      const unsigned n = k + i;
-      uint8_t* header = b + 16 * new_first + kInstrumentSize * (n - 1);
-      if (n > f.instruments) {
-        std::memset(header, 0, kInstrumentSize);
-        header[28] = 64;
-        put_le32(header + 32, 8363);
-      }
-      if (pointer_of(n) > kHighestNamePointer) return 0;
-      std::memcpy(name_of(n), lines.lines[i].data(), kNameSize);
-    }
-    // Sample data behind the old block moves with it; the high byte at 13
-    // takes the carry.
-    for (unsigned j = 0; j < total; ++j) {
-      uint8_t* header = b + 16 * new_first + kInstrumentSize * j;
-      const uint32_t pointer = sample_pointer(header);
-      if (pointer != 0 && pointer >= f.block_end / 16) set_sample_pointer(header, pointer + static_cast<uint32_t>(shift));
-    }
-
-    if (!write_exact(job.fs, file.work, b, front_size)) return 0;
-    // The copy that follows must start right behind the old block.
-    return job.fs.seek(file.module, f.block_end) == 0 ? 1 : 0;
-  }
-};
-
 }  // namespace
 
-const Stamper& s3m_stamper() {
-  static const S3mStamper stamper;
-  return stamper;
+bool probe_s3m(const uint8_t* block, size_t size) {
+  return size >= 48 && std::memcmp(block + 44, "SCRM", 4) == 0;
+}
+
+uint8_t stamp_s3m(ModuleJob& job) {
+  Console& con = job.con;
+  uint8_t* b = job.buffer.data;
+  CurrentFile& file = job.file;
+  con.set_color(kLightGreen);
+  con.write("S3M detected...\n\n");
+  write_text_to_nul(con, b, 28);
+  con.write("   Samples: ");
+  write_number(con, b[34], 3);
+  con.write("   Pattern: ");
+  write_number(con, b[36], 3);
+  con.write("   Orders: ");
+  write_number(con, b[32], 3);
+  con.write("\n\n");
+  con.set_color(kGreen);
+  con.write("Working... ");
+
+  if (!create_work_file(job)) return 0;
+
+  Front f;
+  if (!read_front(b, file.first_read, &f)) return 0;
+  const unsigned count = static_cast<unsigned>(job.lines[kS3m].count());
+  auto pointer_of = [&](unsigned n) { return le16(b + f.instrument_table + 2 * (n - 1)); };
+  auto name_of = [&](unsigned n) { return b + 16 * size_t{pointer_of(n)} + kNameAt; };
+
+  // The last named instrument; instrument 1 never receives a line.
+  unsigned k = f.instruments + 1;
+  for (;;) {
+    if (!is_blank_line(name_of(k - 1), kNameSize)) break;
+    if (k <= 2) break;
+    if (pointer_of(k - 1) > kHighestNamePointer) return 0;
+    --k;
+  }
+  if (k + count - 1 > kMaxInstruments) {
+    if (job.options.never_overwrite) {
+      write_refusal(con);
+      return 0;
+    }
+    k = kMaxInstruments + 1 - count;
+  }
+  const unsigned last = k + count - 1;
+  const unsigned appended = last > f.instruments ? last - f.instruments : 0;
+  const unsigned total = f.instruments + appended;
+
+  // Room for the grown tables: the block moves up by whole paragraphs
+  // until it starts behind them.
+  const size_t grown_end = f.instrument_table + 2 * size_t{last} + 2 * f.patterns +
+                           (f.panning ? kPanningTableSize : 0);
+  size_t room = 0;
+  if (16 * f.first <= grown_end) room = (grown_end - 16 * f.first) / 16 + 1;
+  const size_t shift = kParagraphsPerInstrument * appended + room;
+  const size_t new_first = f.first + room;
+  const size_t front_size = 16 * new_first + kInstrumentSize * total;
+  if (front_size > TransferBuffer::kSize) return 0;
+  // Parapointers that would overflow cannot follow the move.
+  for (unsigned g = 0; g < f.patterns; ++g) {
+    if (le16(b + f.pattern_table + 2 * g) + shift > 0xFFFF) return 0;
+  }
+  const uint16_t special = le16(b + 62);
+  const bool special_moves = special != 0 && special >= f.block_end / 16;
+  if (special_moves && special + shift > 0xFFFF) return 0;
+
+  if (appended > 0) b[34] = static_cast<uint8_t>(last);
+  if (room > 0) {
+    std::memmove(b + 16 * new_first, b + 16 * f.first, kInstrumentSize * f.instruments);
+    std::memset(b + 16 * f.first, 128, 16 * room);
+    for (unsigned n = 1; n <= f.instruments; ++n) {
+      const uint16_t pointer = pointer_of(n);
+      if (pointer != 0) put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer + room));
+    }
+  }
+  if (last >= f.instruments) {
+    // The panning table lies highest and goes first; then the pattern
+    // parapointers, from the last down, so none is overwritten unmoved.
+    const size_t new_pattern_table = f.instrument_table + 2 * size_t{last};
+    if (f.panning && appended > 0) {
+      std::memmove(b + new_pattern_table + 2 * f.patterns, b + f.pattern_table + 2 * f.patterns,
+                   kPanningTableSize);
+    }
+    for (unsigned g = f.patterns; g-- > 0;) {
+      const uint16_t pointer = le16(b + f.pattern_table + 2 * g);
+      put_le16(b + new_pattern_table + 2 * g, static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
+    }
+  }
+  for (unsigned n = f.instruments + 1; n <= total; ++n) {
+    put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer_of(n - 1) + kParagraphsPerInstrument));
+  }
+  if (special_moves) put_le16(b + 62, static_cast<uint16_t>(special + shift));
+
+  const StampLineList& lines = job.lines[kS3m];
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned n = k + i;
+    uint8_t* header = b + 16 * new_first + kInstrumentSize * (n - 1);
+    if (n > f.instruments) {
+      std::memset(header, 0, kInstrumentSize);
+      header[28] = 64;
+      put_le32(header + 32, 8363);
+    }
+    if (pointer_of(n) > kHighestNamePointer) return 0;
+    std::memcpy(name_of(n), lines.lines[i].data(), kNameSize);
+  }
+  // Sample data behind the old block moves with it; the high byte at 13
+  // takes the carry.
+  for (unsigned j = 0; j < total; ++j) {
+    uint8_t* header = b + 16 * new_first + kInstrumentSize * j;
+    const uint32_t pointer = sample_pointer(header);
+    if (pointer != 0 && pointer >= f.block_end / 16) set_sample_pointer(header, pointer + static_cast<uint32_t>(shift));
+  }
+
+  if (!write_exact(job.fs, file.work, b, front_size)) return 0;
+  // The copy that follows must start right behind the old block.
+  return job.fs.seek(file.module, f.block_end) == 0 ? 1 : 0;
 }
 
 }  // namespace plix

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "formats/formats.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "formats/stamper.h"
 
 namespace plix {
 
@@ -17,55 +18,46 @@ constexpr size_t kSamplesAt = 497;
 constexpr size_t kRecordSize = 25;
 constexpr size_t kNameSize = 13;
 
-class Six69Stamper final : public Stamper {
- public:
-  bool probe(const uint8_t* block, size_t size) const override {
-    return size >= 2 && block[0] == 'i' && block[1] == 'f';
-  }
-  AfterStamp after_stamp() const override { return AfterStamp::kWriteBufferThenFinish; }
-
-  uint8_t stamp(ModuleJob& job) const override {
-    Console& con = job.con;
-    uint8_t* b = job.buffer.data;
-    const size_t samples = b[110];
-    con.set_color(kLightGrey);
-    con.write("669 detected...\n\n");
-    write_nonzero_bytes(con, b + 2, 45);
-    con.write("   Samples: ");
-    write_number(con, samples, 4);
-    con.write("   Pattern: ");
-    write_number(con, b[111], 4);
-    con.write("\n\n");
-    con.set_color(kDarkGrey);
-    con.write("Working... ");
-    if (kSamplesAt + kRecordSize * samples > job.file.first_read) return 0;
-
-    auto name = [&](size_t slot) { return b + kSamplesAt + kRecordSize * (slot - 1); };
-    // The stop slot: the last named slot, slot 1 never examined.
-    size_t stop = samples;
-    while (stop > 1 && is_blank_line(name(stop), kNameSize)) --stop;
-    const StampLineList& lines = job.lines[k669];
-    size_t count = lines.count();
-    if (stop + count > samples) {
-      if (job.options.never_overwrite) {
-        write_refusal(con);
-        return 0;
-      }
-      // Fewer slots than lines: the first lines fill every slot there is.
-      count = std::min(count, samples);
-      if (count == 0) return 0;
-      stop = samples - count;
-    }
-    for (size_t i = 0; i < count; ++i) std::memcpy(name(stop + 1 + i), lines.lines[i].data(), kNameSize);
-    return 1;
-  }
-};
-
 }  // namespace
 
-const Stamper& six69_stamper() {
-  static const Six69Stamper stamper;
-  return stamper;
+bool probe_six69(const uint8_t* block, size_t size) {
+  return size >= 2 && block[0] == 'i' && block[1] == 'f';
+}
+
+uint8_t stamp_six69(ModuleJob& job) {
+  Console& con = job.con;
+  uint8_t* b = job.buffer.data;
+  const size_t samples = b[110];
+  con.set_color(kLightGrey);
+  con.write("669 detected...\n\n");
+  write_nonzero_bytes(con, b + 2, 45);
+  con.write("   Samples: ");
+  write_number(con, samples, 4);
+  con.write("   Pattern: ");
+  write_number(con, b[111], 4);
+  con.write("\n\n");
+  con.set_color(kDarkGrey);
+  con.write("Working... ");
+  if (kSamplesAt + kRecordSize * samples > job.file.first_read) return 0;
+
+  auto name = [&](size_t slot) { return b + kSamplesAt + kRecordSize * (slot - 1); };
+  // The stop slot: the last named slot, slot 1 never examined.
+  size_t stop = samples;
+  while (stop > 1 && is_blank_line(name(stop), kNameSize)) --stop;
+  const StampLineList& lines = job.lines[k669];
+  size_t count = lines.count();
+  if (stop + count > samples) {
+    if (job.options.never_overwrite) {
+      write_refusal(con);
+      return 0;
+    }
+    // Fewer slots than lines: the first lines fill every slot there is.
+    count = std::min(count, samples);
+    if (count == 0) return 0;
+    stop = samples - count;
+  }
+  for (size_t i = 0; i < count; ++i) std::memcpy(name(stop + 1 + i), lines.lines[i].data(), kNameSize);
+  return 1;
 }
 
 }  // namespace plix

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file_io.h"
+#include "core/little_endian.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "formats/formats.h"
-#include "modules/file_io.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "formats/stamper.h"
 
 namespace plix {
 
@@ -91,129 +93,119 @@ class InstrumentWalk {
   uint8_t type_ = 0;
 };
 
-class XmStamper final : public Stamper {
- public:
-  bool probe(const uint8_t* block, size_t size) const override {
-    return size >= 16 && std::memcmp(block, "Extended Module:", 16) == 0;
-  }
-  AfterStamp after_stamp() const override { return AfterStamp::kReplace; }
-  bool wants_module_closed() const override { return true; }
-
-  uint8_t stamp(ModuleJob& job) const override {
-    Console& con = job.con;
-    FileSystem& fs = job.fs;
-    CurrentFile& file = job.file;
-    uint8_t* b = job.buffer.data;
-    con.set_color(kLightMagenta);
-    con.write("XM detected...\n\n");
-
-    if (fs.open_read(file.module_path(), &file.module) != 0) {
-      file.module = kNoHandle;
-      return 0;
-    }
-    if (!read_exact(fs, file.module, b, kFirstPart)) return 0;
-    if (!create_work_file(job)) return 0;
-    write_nonzero_bytes(con, b + 17, 20);
-    const uint16_t version = le16(b + 58);
-    if (!write_exact(fs, file.work, b, kFirstPart)) return 0;
-    if (!read_exact(fs, file.module, b, 4)) return 0;
-    const uint32_t header_size = le32(b);
-    if (!write_exact(fs, file.work, b, 4)) return 0;
-    if (header_size < kMinHeaderSize || header_size - 4 > TransferBuffer::kSize) return 0;
-    const size_t rest = header_size - 4;
-    if (!read_exact(fs, file.module, b, rest)) return 0;
-    const unsigned song_length = le16(b);
-    const unsigned patterns = le16(b + 6);
-    const unsigned instruments = le16(b + 8);
-    con.write(" Samples:");
-    write_number(con, instruments, 4);
-    con.write("  Pattern:");
-    write_number(con, patterns, 4);
-    con.write("  Orders:");
-    write_number(con, song_length, 4);
-    con.write("\n\n");
-    con.set_color(kMagenta);
-    con.write("Working... ");
-    // Older versions store the instruments before the patterns.
-    if (version != kVersion) return 0;
-    if (!write_exact(fs, file.work, b, rest)) return 0;
-
-    for (unsigned p = 0; p < patterns; ++p) {
-      if (!read_exact(fs, file.module, b, 4)) return 0;
-      const uint32_t length = le32(b);
-      if (length < kMinPatternHeader || length > TransferBuffer::kSize) return 0;
-      if (!read_exact(fs, file.module, b + 4, length - 4)) return 0;
-      const uint16_t data = le16(b + 7);
-      if (!write_exact(fs, file.work, b, length)) return 0;
-      if (!read_exact(fs, file.module, b, data) || !write_exact(fs, file.work, b, data)) return 0;
-    }
-    uint64_t first_instrument = 0;
-    if (fs.tell(file.module, &first_instrument) != 0) return 0;
-
-    // Scan: the first slot of the blank names that end the list, and the
-    // type byte that appended instruments copy.
-    unsigned first = 1;
-    uint8_t last_type = 0;
-    InstrumentWalk scan(job, false);
-    for (unsigned i = 1; i <= instruments; ++i) {
-      uint32_t size = 0;
-      if (!scan.read_header(&size)) return 0;
-      if (!is_blank_line(b, kNameSize)) first = i + 1;
-      last_type = scan.type();
-      if (!scan.finish(size)) return 0;
-    }
-
-    const StampLineList& lines = job.lines[kXm];
-    const unsigned count = static_cast<unsigned>(lines.count());
-    if (first + count - 1 > kMaxSlot) {
-      if (job.options.never_overwrite) {
-        write_refusal(con);
-        return 0;
-      }
-      first = kMaxSlot + 1 - count;
-    }
-    const unsigned last = first + count - 1;
-
-    if (fs.seek(file.module, first_instrument) != 0) return 0;
-    size_t cursor = 0;
-    InstrumentWalk copy(job, true);
-    for (unsigned i = 1; i <= instruments; ++i) {
-      uint32_t size = 0;
-      if (!copy.read_header(&size)) return 0;
-      if (i >= first && cursor < count) std::memcpy(b, lines.lines[cursor++].data(), kNameSize);
-      if (!copy.finish(size)) return 0;
-    }
-
-    // Only a module copied to its last byte is ever replaced.
-    uint64_t module_size = 0;
-    uint64_t work_size = 0;
-    if (fs.size(file.module, &module_size) != 0 || fs.size(file.work, &work_size) != 0) return 0;
-    if (module_size != work_size) return 0;
-
-    for (unsigned slot = instruments + 1; slot <= last; ++slot) {
-      uint8_t appended[kAppendedSize] = {};
-      put_le32(appended, kAppendedSize);
-      std::memcpy(appended + 4, lines.lines[cursor++].data(), kNameSize);
-      // Players read the type byte as a sign of the tracker that wrote the
-      // module; the module's own byte keeps it sounding the same.
-      appended[26] = last_type;
-      put_le32(appended + 29, kSampleHeaderSize);
-      if (!write_exact(fs, file.work, appended, kAppendedSize)) return 0;
-    }
-    if (last >= instruments) {
-      uint8_t field[2];
-      put_le16(field, static_cast<uint16_t>(last));
-      if (fs.seek(file.work, 72) != 0 || !write_exact(fs, file.work, field, 2)) return 0;
-    }
-    return 1;
-  }
-};
-
 }  // namespace
 
-const Stamper& xm_stamper() {
-  static const XmStamper stamper;
-  return stamper;
+bool probe_xm(const uint8_t* block, size_t size) {
+  return size >= 16 && std::memcmp(block, "Extended Module:", 16) == 0;
+}
+
+uint8_t stamp_xm(ModuleJob& job) {
+  Console& con = job.con;
+  FileSystem& fs = job.fs;
+  CurrentFile& file = job.file;
+  uint8_t* b = job.buffer.data;
+  con.set_color(kLightMagenta);
+  con.write("XM detected...\n\n");
+
+  if (fs.open_read(file.module_path(), &file.module) != 0) {
+    file.module = kNoHandle;
+    return 0;
+  }
+  if (!read_exact(fs, file.module, b, kFirstPart)) return 0;
+  if (!create_work_file(job)) return 0;
+  write_nonzero_bytes(con, b + 17, 20);
+  const uint16_t version = le16(b + 58);
+  if (!write_exact(fs, file.work, b, kFirstPart)) return 0;
+  if (!read_exact(fs, file.module, b, 4)) return 0;
+  const uint32_t header_size = le32(b);
+  if (!write_exact(fs, file.work, b, 4)) return 0;
+  if (header_size < kMinHeaderSize || header_size - 4 > TransferBuffer::kSize) return 0;
+  const size_t rest = header_size - 4;
+  if (!read_exact(fs, file.module, b, rest)) return 0;
+  const unsigned song_length = le16(b);
+  const unsigned patterns = le16(b + 6);
+  const unsigned instruments = le16(b + 8);
+  con.write(" Samples:");
+  write_number(con, instruments, 4);
+  con.write("  Pattern:");
+  write_number(con, patterns, 4);
+  con.write("  Orders:");
+  write_number(con, song_length, 4);
+  con.write("\n\n");
+  con.set_color(kMagenta);
+  con.write("Working... ");
+  // Older versions store the instruments before the patterns.
+  if (version != kVersion) return 0;
+  if (!write_exact(fs, file.work, b, rest)) return 0;
+
+  for (unsigned p = 0; p < patterns; ++p) {
+    if (!read_exact(fs, file.module, b, 4)) return 0;
+    const uint32_t length = le32(b);
+    if (length < kMinPatternHeader || length > TransferBuffer::kSize) return 0;
+    if (!read_exact(fs, file.module, b + 4, length - 4)) return 0;
+    const uint16_t data = le16(b + 7);
+    if (!write_exact(fs, file.work, b, length)) return 0;
+    if (!read_exact(fs, file.module, b, data) || !write_exact(fs, file.work, b, data)) return 0;
+  }
+  uint64_t first_instrument = 0;
+  if (fs.tell(file.module, &first_instrument) != 0) return 0;
+
+  // Scan: the first slot of the blank names that end the list, and the
+  // type byte that appended instruments copy.
+  unsigned first = 1;
+  uint8_t last_type = 0;
+  InstrumentWalk scan(job, false);
+  for (unsigned i = 1; i <= instruments; ++i) {
+    uint32_t size = 0;
+    if (!scan.read_header(&size)) return 0;
+    if (!is_blank_line(b, kNameSize)) first = i + 1;
+    last_type = scan.type();
+    if (!scan.finish(size)) return 0;
+  }
+
+  const StampLineList& lines = job.lines[kXm];
+  const unsigned count = static_cast<unsigned>(lines.count());
+  if (first + count - 1 > kMaxSlot) {
+    if (job.options.never_overwrite) {
+      write_refusal(con);
+      return 0;
+    }
+    first = kMaxSlot + 1 - count;
+  }
+  const unsigned last = first + count - 1;
+
+  if (fs.seek(file.module, first_instrument) != 0) return 0;
+  size_t cursor = 0;
+  InstrumentWalk copy(job, true);
+  for (unsigned i = 1; i <= instruments; ++i) {
+    uint32_t size = 0;
+    if (!copy.read_header(&size)) return 0;
+    if (i >= first && cursor < count) std::memcpy(b, lines.lines[cursor++].data(), kNameSize);
+    if (!copy.finish(size)) return 0;
+  }
+
+  // Only a module copied to its last byte is ever replaced.
+  uint64_t module_size = 0;
+  uint64_t work_size = 0;
+  if (fs.size(file.module, &module_size) != 0 || fs.size(file.work, &work_size) != 0) return 0;
+  if (module_size != work_size) return 0;
+
+  for (unsigned slot = instruments + 1; slot <= last; ++slot) {
+    uint8_t appended[kAppendedSize] = {};
+    put_le32(appended, kAppendedSize);
+    std::memcpy(appended + 4, lines.lines[cursor++].data(), kNameSize);
+    // Players read the type byte as a sign of the tracker that wrote the
+    // module; the module's own byte keeps it sounding the same.
+    appended[26] = last_type;
+    put_le32(appended + 29, kSampleHeaderSize);
+    if (!write_exact(fs, file.work, appended, kAppendedSize)) return 0;
+  }
+  if (last >= instruments) {
+    uint8_t field[2];
+    put_le16(field, static_cast<uint16_t>(last));
+    if (fs.seek(file.work, 72) != 0 || !write_exact(fs, file.work, field, 2)) return 0;
+  }
+  return 1;
 }
 
 }  // namespace plix

@@ -2,7 +2,7 @@
 // signature comes out under the canonical extension when that name is free.
 #pragma once
 
-#include "modules/module_job.h"
+#include "core/module_job.h"
 
 namespace plix {
 

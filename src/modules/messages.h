@@ -21,9 +21,6 @@ inline constexpr const char* kBackup1 = "\a                    Backup-File could
 inline constexpr const char* kBackup2 = "                       No Backup-File will be kept !!!";
 inline constexpr const char* kBackup3 = "                  ( Maybe a Directory with the same name ? )";
 
-inline constexpr const char* kRefusal =
-    "          Module will not be stamped, Sample-Lines would be overwritten !";
-
 // The report when a module cannot be opened or read: the run ends.
 inline constexpr const char* kReadErrorLead = "\aError ";
 inline constexpr const char* kReadErrorMid = " while reading ";

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "modules/extension_check.h"
-#include "modules/file_io.h"
+#include "core/file_io.h"
 #include "modules/messages.h"
 #include "modules/replacement.h"
-#include "modules/stamper.h"
-#include "platform/end_run.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "formats/formats.h"
+#include "core/end_run.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
 
 namespace plix {
 
@@ -138,7 +138,7 @@ void recognize_module(ModuleJob& job) {
   if (file.ext != canonical) check_extension(job, canonical);
 
   const Stamper& stamper = stamper_for(type);
-  if (stamper.wants_module_closed()) {
+  if (stamper.wants_module_closed) {
     fs.close(file.module);
     file.module = kNoHandle;
   }
@@ -156,7 +156,7 @@ void recognize_module(ModuleJob& job) {
   file.ok = stamper.stamp(job);
   bool stamped = file.ok == 1;
   if (stamped) {
-    switch (stamper.after_stamp()) {
+    switch (stamper.after_stamp) {
       case AfterStamp::kWriteBufferThenFinish:
         stamped = write_buffer(job) && finish_module(job);
         break;

@@ -4,7 +4,7 @@
 // the failure path, which leaves the module as it was.
 #pragma once
 
-#include "modules/module_job.h"
+#include "core/module_job.h"
 
 namespace plix {
 

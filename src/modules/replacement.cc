@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "modules/file_io.h"
+#include "core/file_io.h"
 #include "modules/messages.h"
-#include "run/options.h"
+#include "core/options.h"
 
 namespace plix {
 

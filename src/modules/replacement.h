@@ -3,7 +3,7 @@
 // time; the unstamped module becomes the backup or goes.
 #pragma once
 
-#include "modules/module_job.h"
+#include "core/module_job.h"
 
 namespace plix {
 

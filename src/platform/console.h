@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace plix {
 
@@ -47,6 +49,18 @@ class Console {
   // Everything written so far reaches the screen (before a child runs, and at
   // the end of the run).
   virtual void flush() = 0;
+
+  // Called once, when output can no longer be written; the caller decides
+  // what becomes of the run. Later output is dropped.
+  void on_write_failure(std::function<void()> handler) { write_failure_ = std::move(handler); }
+
+ protected:
+  void report_write_failure() {
+    if (write_failure_) write_failure_();
+  }
+
+ private:
+  std::function<void()> write_failure_;
 };
 
 // Writes n right-aligned in a field of `width` columns; a wider number is

@@ -7,14 +7,12 @@
 #include <ctime>
 
 #include "platform/cp437.h"
-#include "platform/end_run.h"
 
 namespace plix {
 
 namespace {
 
 constexpr size_t kBufferLimit = 4096;
-constexpr int kWriteFaultLevel = 101;
 
 
 // ANSI foreground numbers of the 16 PC colours.
@@ -72,9 +70,8 @@ bool PosixConsole::drain() {
 
 void PosixConsole::flush() {
   if (broken_) return;
-  // Output that cannot be written ends the run; once only, so that cleanup
-  // on the way out writes into the void.
-  if (!drain()) end_run(kWriteFaultLevel);
+  // Reported once only, so that cleanup on the way out writes into the void.
+  if (!drain()) report_write_failure();
 }
 
 void PosixConsole::write(std::string_view text) {

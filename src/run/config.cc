@@ -5,12 +5,12 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
-#include "platform/end_run.h"
+#include "core/end_run.h"
 #include "platform/heap.h"
 #include "run/messages.h"
-#include "run/options.h"
+#include "core/options.h"
 #include "run/program_search.h"
-#include "run/stamp_lines.h"
+#include "core/stamp_lines.h"
 
 namespace plix {
 

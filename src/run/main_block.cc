@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "modules/module_job.h"
+#include "core/module_job.h"
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
-#include "platform/end_run.h"
+#include "core/end_run.h"
 #include "platform/heap.h"
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
-#include "run/options.h"
+#include "core/options.h"
 #include "run/program_search.h"
-#include "run/stamp_lines.h"
+#include "core/stamp_lines.h"
 
 namespace plix {
 
@@ -54,7 +54,14 @@ struct FileList {
 
 class MainBlock {
  public:
-  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console) {}
+  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console) {
+    // Output that cannot be written ends the run at once, as any unchecked
+    // operation that fails; the module in hand stays whole.
+    con_.on_write_failure([] { end_run(kDosWriteFault); });
+  }
+  ~MainBlock() { con_.on_write_failure(nullptr); }
+  MainBlock(const MainBlock&) = delete;
+  MainBlock& operator=(const MainBlock&) = delete;
 
   int run(const std::vector<std::string>& params) {
     const CommandLine command_line = read_command_line(params);

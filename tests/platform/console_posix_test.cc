@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/end_run.h"
 #include "scratch.h"
 
 namespace plix {
@@ -196,7 +195,7 @@ TEST(PosixConsolePipe, NoCursorMovementAndNoPause) {
   EXPECT_EQ(pipe.take(), "ab");
 }
 
-TEST(PosixConsolePipe, AFailedWriteEndsTheRunOnce) {
+TEST(PosixConsolePipe, AFailedWriteIsReportedOnce) {
   struct sigaction ignore {};
   struct sigaction saved {};
   ignore.sa_handler = SIG_IGN;
@@ -205,15 +204,18 @@ TEST(PosixConsolePipe, AFailedWriteEndsTheRunOnce) {
     Pipe pipe;
     pipe.close_read_end();
     PosixConsole con(pipe.write_end());
+    // The run ends itself from the report, as a thrown exception.
+    struct Ended {};
+    int reports = 0;
+    con.on_write_failure([&reports] {
+      ++reports;
+      throw Ended{};
+    });
     con.write("lost");
-    try {
-      con.flush();
-      ADD_FAILURE() << "no EndRun";
-    } catch (const EndRun& e) {
-      EXPECT_EQ(e.level, 101);
-    }
+    EXPECT_THROW(con.flush(), Ended);
     con.write("after");
     EXPECT_NO_THROW(con.flush());
+    EXPECT_EQ(reports, 1);
     con.set_color(kRed);
     EXPECT_NO_THROW(con.finish());
     con.write("left for the destructor");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/options.h"
+#include "core/options.h"
 
 namespace plix {
 namespace {

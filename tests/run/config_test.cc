@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/dos_names.h"
-#include "platform/end_run.h"
+#include "core/end_run.h"
 #include "platform/heap.h"
-#include "run/options.h"
-#include "run/stamp_lines.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "support/test_host.h"
 
 namespace plix::testing {

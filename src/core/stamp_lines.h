@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/module_type.h"
+#include "core/module_type.h"
 
 namespace plix {
 

@@ -56,4 +56,8 @@ struct ModuleJob {
   uint8_t& exit_level;
 };
 
+// Creates (or truncates) the work file beside the module and marks it made,
+// so that the failure path removes it. False when it cannot be made.
+bool create_work_file(ModuleJob& job);
+
 }  // namespace plix

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modules/module_job.h"
-#include "modules/module_type.h"
+#include "core/module_job.h"
+#include "core/module_type.h"
 
 namespace plix {
 
@@ -25,23 +25,16 @@ enum class AfterStamp : uint8_t {
   kReplace,                // the stamper wrote the whole module
 };
 
-class Stamper {
- public:
-  virtual ~Stamper() = default;
+struct Stamper {
+  ModuleType type;
   // Does the first block carry this format's signature? Only called for
   // files of more than 8,192 bytes, so every tested byte has been read.
-  virtual bool probe(const uint8_t* block, size_t size) const = 0;
-  virtual uint8_t stamp(ModuleJob& job) const = 0;
-  virtual AfterStamp after_stamp() const = 0;
+  bool (*probe)(const uint8_t* block, size_t size);
+  uint8_t (*stamp)(ModuleJob& job);
+  AfterStamp after_stamp;
   // The types that read the module again from its first byte get it closed.
-  virtual bool wants_module_closed() const { return false; }
+  bool wants_module_closed;
 };
-
-const Stamper& stamper_for(ModuleType type);
-
-// Creates (or truncates) the work file beside the module and marks it made,
-// so that the failure path removes it. False when it cannot be made.
-bool create_work_file(ModuleJob& job);
 
 // Shared by the stampers that write into name slots, when the lines would
 // overwrite names and that is forbidden: the refusal, in red, then light grey.
@@ -51,19 +44,5 @@ void write_refusal(Console& con);
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);
 // Module bytes up to the first zero byte.
 void write_text_to_nul(Console& con, const uint8_t* bytes, size_t n);
-
-// Little-endian fields of module headers.
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace plix

@@ -1,4 +1,4 @@
-#include "run/stamp_lines.h"
+#include "core/stamp_lines.h"
 
 #include "platform/heap.h"
 

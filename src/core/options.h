@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modules/module_type.h"
+#include "core/module_type.h"
 
 namespace plix {
 
