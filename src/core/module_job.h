@@ -39,8 +39,6 @@ struct CurrentFile {
   size_t first_read = 0;
   uint32_t saved_time = 0;
   bool saved_time_valid = false;
-  uint8_t ok = 0;
-  bool handled = false;
 
   std::string module_path() const { return dir + name + disk_ext; }
   std::string work_path() const { return dir + kWorkFileName; }
@@ -53,7 +51,6 @@ struct ModuleJob {
   const StampLines& lines;
   TransferBuffer& buffer;
   CurrentFile& file;
-  uint8_t& exit_level;
 };
 
 // Creates (or truncates) the work file beside the module and marks it made,

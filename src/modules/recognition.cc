@@ -68,7 +68,6 @@ void run_failure_path(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   con.write("\n");
-  if (job.exit_level == 0) job.exit_level = 1;
   con.set_color(kWhite);
   con.write(msg::kF1Lead);
   con.write(file.name + file.disk_ext);
@@ -98,11 +97,10 @@ void discard_work_file(ModuleJob& job) {
   }
 }
 
-void recognize_module(ModuleJob& job) {
+Outcome recognize_module(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   FileSystem& fs = job.fs;
-  file.ok = 0;
   file.work_created = false;
   file.disk_ext = file.ext;
   file.saved_time_valid = false;
@@ -132,7 +130,11 @@ void recognize_module(ModuleJob& job) {
   con.write("\n");
 
   const ModuleType type = choose_type(job);
-  if (type == kModuleTypeCount) return;  // not taken: the module file stays open for the caller
+  if (type == kModuleTypeCount) {
+    fs.close(file.module);  // a failure does not matter: nothing was written
+    file.module = kNoHandle;
+    return Outcome::kNotTaken;
+  }
 
   const char* canonical = kModuleTypes[type].canonical_ext;
   if (file.ext != canonical) check_extension(job, canonical);
@@ -153,8 +155,7 @@ void recognize_module(ModuleJob& job) {
     }
   } guard{job};
 
-  file.ok = stamper.stamp(job);
-  bool stamped = file.ok == 1;
+  bool stamped = stamper.stamp(job) == 1;
   if (stamped) {
     switch (stamper.after_stamp) {
       case AfterStamp::kWriteBufferThenFinish:
@@ -167,11 +168,10 @@ void recognize_module(ModuleJob& job) {
         stamped = replace_module(job);
         break;
     }
-    if (!stamped) file.ok = 0;
   }
   guard.armed = false;
   if (!stamped) run_failure_path(job);
-  file.handled = true;
+  return stamped ? Outcome::kStamped : Outcome::kNotStamped;
 }
 
 }  // namespace plix

@@ -4,16 +4,24 @@
 // the failure path, which leaves the module as it was.
 #pragma once
 
+#include <cstdint>
+
 #include "core/module_job.h"
 
 namespace plix {
 
-// Works on job.file's dir, name and ext (set by the caller; ext may change).
-// Sets file.handled when a type was chosen and file.ok to the stamp result.
-// When no type is chosen the module file is left open for the caller.
-void recognize_module(ModuleJob& job);
+// What became of a file.
+enum class Outcome : uint8_t {
+  kNotTaken,    // no module type takes it; nothing was written
+  kStamped,
+  kNotStamped,  // taken, and left as it was
+};
 
-// F1 to F3, exit level 1, and both files closed with the work file deleted.
+// Works on job.file's dir, name and ext (set by the caller; ext may change
+// to the one the module is stamped under).
+Outcome recognize_module(ModuleJob& job);
+
+// F1 to F3, and both files closed with the work file deleted.
 void run_failure_path(ModuleJob& job);
 
 // Closes both files and deletes this module's work file if it was made.

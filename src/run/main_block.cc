@@ -288,26 +288,24 @@ class MainBlock {
   // file is stamped once a run, however many of its names are listed.
   void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file, *level};
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
       con_.write("\n");
       con_.set_color(kWhite);
-      file.handled = false;
       const NameParts parts = split_name(it->name);
       file.dir = dir_;
       file.name = parts.name;
       file.ext = parts.ext;
       file.long_name = it->long_name;
-      recognize_module(job);
-      if (!file.handled) {
-        if (file.module != kNoHandle) fs_.close(file.module);
-        file.module = kNoHandle;
+      const Outcome outcome = recognize_module(job);
+      if (outcome == Outcome::kNotStamped) *level = 1;
+      if (outcome == Outcome::kNotTaken) {
         con_.set_color(kLightRed);
         con_.write(msg::kM3);
         con_.write("\n");
         con_.pause(300);
-      } else if (file.ok == 1) {
+      } else if (outcome == Outcome::kStamped) {
         // The stamped module is a new file: a later operand must not take it.
         FileId stamped;
         if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
