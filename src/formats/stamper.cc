@@ -7,11 +7,8 @@
 namespace plix {
 
 void write_refusal(Console& con) {
-  con.set_color(kRed);
-  con.write("\n\n");
-  con.write(format_messages::kRefusal);
-  con.write("\n");
-  con.set_color(kLightGrey);
+  show(con, format_messages::kRefusal);
+  show(con, format_messages::kAfterRefusal);
 }
 
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n) {
