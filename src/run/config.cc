@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "core/end_run.h"
+#include "core/message.h"
 #include "platform/heap.h"
 #include "run/messages.h"
 #include "core/options.h"
@@ -171,14 +172,9 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
 }
 
 void refuse_long_path(Console& con, std::string_view path) {
-  con.set_color(kLightRed);
-  con.write("\n");
-  con.write(msg::kPathTooLong);
-  con.write("\n");
-  con.write(msg::kPathTooLongShown);
-  con.write_host_name(path.substr(0, msg::kPathShown));
-  con.write("...\n");
-  con.set_color(kLightGrey);
+  show(con, msg::kPathTooLong);
+  show(con, msg::kPathShown, {host_name_arg(path.substr(0, msg::kPathShownLength))});
+  show(con, msg::kPathRefused);
   end_run(kPathTooLongLevel);
 }
 
@@ -194,26 +190,14 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
     }
   }
   if (!found) {
-    con.set_color(kYellow);
-    con.write("\n");
-    con.write(msg::kC1);
-    con.write("\n");
-    con.set_color(kLightGrey);
-    con.write("\n\n");
-    con.write(msg::kC2);
-    con.write("\n");
+    show(con, msg::kConfigNotFound);
+    show(con, msg::kProgramTerminated);
     end_run(170);
   }
-  con.write("\n\n");
-  con.set_color(kCyan);
-  con.write(dir + name);
-  con.write(msg::kC3);
-  con.write("\n");
+  show(con, msg::kConfigUsed, {text_arg(dir + name)});
 
   auto severe = [&con] {
-    con.write("\n");
-    con.write(msg::kC4);
-    con.write("\n");
+    show(con, msg::kConfigError);
     end_run(128);
   };
   Handle h = kNoHandle;

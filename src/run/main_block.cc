@@ -9,6 +9,7 @@
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
 #include "core/end_run.h"
+#include "core/message.h"
 #include "platform/heap.h"
 #include "run/command_line.h"
 #include "run/config.h"
@@ -66,8 +67,7 @@ class MainBlock {
   int run(const std::vector<std::string>& params) {
     const CommandLine command_line = read_command_line(params);
     if (command_line.info == InfoRequest::kVersion) {
-      con_.write(msg::kVersion);
-      con_.write("\n");
+      show(con_, msg::kVersion);
       return 0;
     }
     write_banner();
@@ -92,46 +92,23 @@ class MainBlock {
 
     for (const std::string& operand : operands) process_operand(operand);
 
-    con_.set_color(kLightGrey);
-    con_.write("\n");
-    if (options_.diagnostics) {
-      write_number(con_, exit_level_, 0);
-      con_.write("\n");
-    }
+    show(con_, msg::kRunEnd);
+    if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(exit_level_)});
     return exit_level_;
   }
 
  private:
   void write_banner() {
-    con_.write("\n");
-    con_.set_color(kWhite);
-    con_.write(msg::kBannerTitle);
-    con_.write("\n");
-    con_.set_color(kLightCyan);
-    con_.write(msg::kBannerCredit);
-    con_.set_color(kLightRed);
-    con_.write(msg::kBannerRemark);
-    con_.write("\n");
-    con_.set_color(kCyan);
-    con_.write(msg::kBannerContact);
-    con_.write("\n");
+    for (const Message& line : {msg::kBannerTitle, msg::kBannerCredit, msg::kBannerRemark, msg::kBannerContact}) {
+      show(con_, line);
+    }
   }
 
   void write_usage() {
-    con_.set_color(kGreen);
-    con_.write("\n");
-    con_.write(msg::kUsage);
-    con_.write("\n\n");
-    con_.set_color(kLightCyan);
-    con_.write(msg::kUsageHeading);
-    con_.write("\n");
-    con_.set_color(kCyan);
-    for (const char* line : msg::kUsageLines) {
-      con_.write(line);
-      con_.write("\n");
-    }
-    con_.set_color(kLightGrey);
-    con_.write("\n");
+    show(con_, msg::kUsage);
+    show(con_, msg::kUsageHeading);
+    for (const Message& line : msg::kUsageLines) show(con_, line);
+    show(con_, msg::kUsageEnd);
   }
 
   // A missing @ file is never made good by a later one that exists.
@@ -154,24 +131,12 @@ class MainBlock {
   }
 
   void write_notices() {
-    con_.set_color(kGreen);
-    if (options_.per_file_backups) {
-      con_.write("\n");
-      con_.write(msg::kN1);
-      con_.write("\n");
-    }
-    if (options_.single_backup) {
-      con_.write("\n");
-      con_.write(msg::kN2);
-      con_.write("\n");
-    }
+    show(con_, msg::kNotices);
+    if (options_.per_file_backups) show(con_, msg::kPerFileBackups);
+    if (options_.single_backup) show(con_, msg::kSingleBackup);
     if (!options_.mod_signature_required) {
-      con_.write("\n");
-      con_.set_color(kWhite);
-      con_.write(msg::kN3);
-      con_.set_color(kLightGrey);
-      con_.write("\n");
-      con_.pause(2000);
+      show(con_, msg::kNoSignature);
+      show(con_, msg::kNoSignatureEnd);
     }
   }
 
@@ -203,9 +168,8 @@ class MainBlock {
     FileList list = build_list(pattern, &level);
     if (list.files.empty() && !list.matched_earlier) {
       // Two empty operands in a row do not share one line.
-      if (line_open_) con_.write("\n");
-      con_.set_color(kLightRed);
-      con_.write(msg::kM2);
+      if (line_open_) show(con_, msg::kLineEnd);
+      show(con_, msg::kNothingFound);
       line_open_ = true;
       level = 2;
     }
@@ -214,10 +178,7 @@ class MainBlock {
     buffer.data = heap_.allocate(TransferBuffer::kSize);
     write_memory_figures();
     if (buffer.data == nullptr) {
-      con_.set_color(kLightRed);
-      con_.write("\n");
-      con_.write(msg::kM1);
-      con_.write("\n");
+      show(con_, msg::kNoBuffer);
       end_run(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
@@ -263,10 +224,7 @@ class MainBlock {
         continue;
       }
       if (heap_.largest_free() < kListThreshold) {
-        con_.write("\n");
-        con_.set_color(kLightRed);
-        con_.write(msg::kM1);
-        con_.write("\n\n");
+        show(con_, msg::kListCut);
         // Files were left out: a script must learn it.
         *level = 1;
         break;
@@ -279,9 +237,7 @@ class MainBlock {
 
   void write_memory_figures() {
     if (!options_.diagnostics) return;
-    write_number(con_, heap_.total_free(), 8);
-    write_number(con_, heap_.largest_free(), 8);
-    con_.write("\n");
+    show(con_, msg::kMemoryFigures, {number_arg(heap_.total_free(), 8), number_arg(heap_.largest_free(), 8)});
   }
 
   // The list is walked from its head, the last entry found coming first. A
@@ -291,8 +247,7 @@ class MainBlock {
     ModuleJob job{fs_, con_, options_, lines_, buffer, file};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
-      con_.write("\n");
-      con_.set_color(kWhite);
+      show(con_, msg::kFileStart);
       const NameParts parts = split_name(it->name);
       file.dir = dir_;
       file.name = parts.name;
@@ -301,18 +256,14 @@ class MainBlock {
       const Outcome outcome = recognize_module(job);
       if (outcome == Outcome::kNotStamped) *level = 1;
       if (outcome == Outcome::kNotTaken) {
-        con_.set_color(kLightRed);
-        con_.write(msg::kM3);
-        con_.write("\n");
-        con_.pause(300);
+        show(con_, msg::kUnknownType);
       } else if (outcome == Outcome::kStamped) {
         // The stamped module is a new file: a later operand must not take it.
         FileId stamped;
         if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
-        con_.write(msg::kM4);
-        con_.write("\n");
+        show(con_, msg::kOk);
       }
-      con_.write("\n");
+      show(con_, msg::kLineEnd);
     }
   }
 
