@@ -11,27 +11,15 @@ namespace msg = module_messages;
 void check_extension(ModuleJob& job, const char* canonical) {
   CurrentFile& file = job.file;
   Console& con = job.con;
-  con.set_color(kLightGrey);
-  con.write(msg::kW1Lead);
-  con.write(file.name + file.ext);
-  con.write(msg::kW1Tail);
-  con.write("\n\n");
+  show(con, msg::kWrongExtension, {text_arg(file.name + file.ext)});
   // Any entry of that name counts: files of every attribute and directories.
   const bool taken = !job.fs.find(file.dir + file.name + canonical, kMaskEverything).empty();
   if (taken) {
-    con.write("\n");
-    con.write(msg::kW3);
-    con.write("\n");
+    show(con, msg::kCannotRename);
     return;
   }
-  con.write(msg::kW2Lead);
-  con.write(canonical);
-  con.write(msg::kW2Mid);
-  con.write(file.ext);
-  con.write(msg::kW2Tail);
-  con.write("\n\n");
+  show(con, msg::kWillRename, {text_arg(canonical), text_arg(file.ext)});
   file.ext = canonical;
-  con.pause(500);
 }
 
 }  // namespace plix

@@ -1,29 +1,54 @@
-// The fixed texts of module handling, with their blanks and bells.
+// The messages of module handling, as rows of its table: text, colour,
+// leading blanks, bells, line ends and pauses together.
 #pragma once
+
+#include "core/message.h"
 
 namespace plix::module_messages {
 
-inline constexpr const char* kProcessing = "Processing: ";
-// F1: bell, 19 blanks, the file's name, then the rest.
-inline constexpr const char* kF1Lead = "\a                   ";
-inline constexpr const char* kF1 = " COULD NOT BE STAMPED CORRECTLY !!!";
-inline constexpr const char* kF2 = "                      THE MODULE WILL NOT BE PROCESSED !!!!\a";
-inline constexpr const char* kF3 = "                       (The module remains untouched !!!)";
+// The file's name, and the host name behind an alias.
+inline constexpr Message kProcessing{.text = "Processing: {}", .ends_after = 1};
+inline constexpr Message kProcessingLong{.text = "Processing: {} ({})", .ends_after = 1};
+inline constexpr Message kFirstRead{.ends_after = 1};
 
-inline constexpr const char* kW1Lead = "\a\aWARNING:File-Extension of ";
-inline constexpr const char* kW1Tail = " does not match signature !";
-inline constexpr const char* kW2Lead = "FileType: *";
-inline constexpr const char* kW2Mid = "      Ext: *";
-inline constexpr const char* kW2Tail = "   File will be renamed !!!!!!!";
-inline constexpr const char* kW3 = "                       File could not be renamed !!!!";
+// F1 to F3: the failure path.
+inline constexpr Message kNotStamped{.ends_before = 1,
+                                     .color = kWhite,
+                                     .bells_before = 1,
+                                     .blanks = 19,
+                                     .text = "{} COULD NOT BE STAMPED CORRECTLY !!!",
+                                     .ends_after = 1};
+inline constexpr Message kNotProcessed{
+    .blanks = 22, .text = "THE MODULE WILL NOT BE PROCESSED !!!!", .bells_after = 1, .ends_after = 1};
+inline constexpr Message kUntouched{
+    .blanks = 23, .text = "(The module remains untouched !!!)", .ends_after = 1, .pause_ms = 1000};
 
-inline constexpr const char* kBackup1 = "\a                    Backup-File could not be created !!!";
-inline constexpr const char* kBackup2 = "                       No Backup-File will be kept !!!";
-inline constexpr const char* kBackup3 = "                  ( Maybe a Directory with the same name ? )";
+// W1 to W3: the extension check.
+inline constexpr Message kWrongExtension{.color = kLightGrey,
+                                         .bells_before = 2,
+                                         .text = "WARNING:File-Extension of {} does not match signature !",
+                                         .ends_after = 2};
+inline constexpr Message kWillRename{
+    .text = "FileType: *{}      Ext: *{}   File will be renamed !!!!!!!", .ends_after = 2, .pause_ms = 500};
+inline constexpr Message kCannotRename{
+    .ends_before = 1, .blanks = 23, .text = "File could not be renamed !!!!", .ends_after = 1};
 
-// The report when a module cannot be opened or read: the run ends.
-inline constexpr const char* kReadErrorLead = "\aError ";
-inline constexpr const char* kReadErrorMid = " while reading ";
-inline constexpr const char* kReadErrorTail = " - run aborted !!!";
+// No backup can be kept: an old one cannot go, or the name is a directory.
+inline constexpr Message kNoBackupFile{
+    .color = kRed, .bells_before = 1, .blanks = 20, .text = "Backup-File could not be created !!!", .ends_after = 1};
+inline constexpr Message kNoBackupDirectory{.color = kRed,
+                                            .ends_ahead = 1,
+                                            .bells_before = 1,
+                                            .blanks = 20,
+                                            .text = "Backup-File could not be created !!!",
+                                            .ends_after = 1};
+inline constexpr Message kNoBackupKept{.blanks = 23, .text = "No Backup-File will be kept !!!", .ends_after = 1};
+inline constexpr Message kMaybeDirectory{
+    .blanks = 18, .text = "( Maybe a Directory with the same name ? )", .ends_after = 1};
+inline constexpr Message kNoBackupEnd{.ends_after = 1};
+
+// A module cannot be opened or read: the run ends.
+inline constexpr Message kReadError{
+    .color = kLightRed, .bells_before = 1, .text = "Error {} while reading {} - run aborted !!!", .ends_after = 1};
 
 }  // namespace plix::module_messages

@@ -21,13 +21,7 @@ namespace {
 // The module cannot be opened or read: the run ends with the host's error.
 [[noreturn]] void abort_on_read_error(ModuleJob& job, int error) {
   Console& con = job.con;
-  con.set_color(kLightRed);
-  con.write(msg::kReadErrorLead);
-  write_number(con, static_cast<unsigned>(error), 0);
-  con.write(msg::kReadErrorMid);
-  con.write(job.file.module_path());
-  con.write(msg::kReadErrorTail);
-  con.write("\n");
+  show(con, msg::kReadError, {number_arg(static_cast<unsigned>(error)), text_arg(job.file.module_path())});
   end_run(error);
 }
 
@@ -67,17 +61,9 @@ bool write_buffer(ModuleJob& job) {
 void run_failure_path(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
-  con.write("\n");
-  con.set_color(kWhite);
-  con.write(msg::kF1Lead);
-  con.write(file.name + file.disk_ext);
-  con.write(msg::kF1);
-  con.write("\n");
-  con.write(msg::kF2);
-  con.write("\n");
-  con.write(msg::kF3);
-  con.write("\n");
-  con.pause(1000);
+  show(con, msg::kNotStamped, {text_arg(file.name + file.disk_ext)});
+  show(con, msg::kNotProcessed);
+  show(con, msg::kUntouched);
   discard_work_file(job);
 }
 
@@ -104,14 +90,12 @@ Outcome recognize_module(ModuleJob& job) {
   file.work_created = false;
   file.disk_ext = file.ext;
   file.saved_time_valid = false;
-  con.write(msg::kProcessing);
-  con.write(file.dir + file.name + file.ext);
-  if (!file.long_name.empty()) {
-    con.write(" (");
-    con.write_host_name(file.long_name);
-    con.write(")");
+  const std::string shown = file.dir + file.name + file.ext;
+  if (file.long_name.empty()) {
+    show(con, msg::kProcessing, {text_arg(shown)});
+  } else {
+    show(con, msg::kProcessingLong, {text_arg(shown), host_name_arg(file.long_name)});
   }
-  con.write("\n");
 
   int error = fs.open_read(file.module_path(), &file.module);
   if (error != 0) {
@@ -127,7 +111,7 @@ Outcome recognize_module(ModuleJob& job) {
     abort_on_read_error(job, error);
   }
   file.first_read = got;
-  con.write("\n");
+  show(con, msg::kFirstRead);
 
   const ModuleType type = choose_type(job);
   if (type == kModuleTypeCount) {

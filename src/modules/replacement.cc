@@ -29,17 +29,10 @@ bool free_backup_name(ModuleJob& job, const std::string& backup) {
   if (fs.find(backup, kMaskEverything).empty()) return true;
   const bool directory = !fs.find(backup + "\\*.*", kMaskEverything).empty();
   if (!directory && fs.remove(backup) == 0) return true;
-  con.set_color(kRed);
-  if (directory) con.write("\n");
-  con.write(msg::kBackup1);
-  con.write("\n");
-  con.write(msg::kBackup2);
-  con.write("\n");
-  if (directory) {
-    con.write(msg::kBackup3);
-    con.write("\n");
-  }
-  con.write("\n");
+  show(con, directory ? msg::kNoBackupDirectory : msg::kNoBackupFile);
+  show(con, msg::kNoBackupKept);
+  if (directory) show(con, msg::kMaybeDirectory);
+  show(con, msg::kNoBackupEnd);
   return false;
 }
 
