@@ -157,8 +157,7 @@ TEST(Recognition, OpenOrFirstReadFailureEndsTheRunWithTheError) {
     const Bytes module = fixtures::build_mod({});
     fixtures::write_file(box.path("A.MOD"), module);
     fixtures::write_file(box.path("B.MOD"), module);
-    // The configuration is opened and read first; the module's calls come next.
-    box.fs.fail_from(op, op == FsOp::kOpen ? 2 : 3, op == FsOp::kOpen ? kDosAccessDenied : kDosReadFault);
+    box.fs.fail_from(op, 1, op == FsOp::kOpen ? kDosAccessDenied : kDosReadFault, "B.MOD");
     const int level = box.run({"*.MOD"});
     EXPECT_EQ(level, op == FsOp::kOpen ? 5 : 100);
     EXPECT_NE(box.con.text().find("Processing: B.MOD\n\aError " + std::to_string(level) +

@@ -240,8 +240,8 @@ TEST(Replacement, CopyEndingBeforeTheModulesEndIsAFailure) {
   configure(box);
   const Bytes original = big_module();
   write_file(box.path("SONG.MOD"), original);
-  // Reads: the configuration twice, the first block, then the copy.
-  box.fs.cut_short(FsOp::kRead, 4, 0);
+  // The module's reads: the first block, then the copy.
+  box.fs.cut_short(FsOp::kRead, 2, 0, "SONG.MOD");
   EXPECT_EQ(box.run({"SONG.MOD"}), 1);
   EXPECT_EQ(read_file(box.path("SONG.MOD")), original);
   EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.MOD"}));

@@ -40,6 +40,29 @@ TEST_F(FaultyFileSystemTest, FailsTheNthCallCountedFromTheRule) {
   EXPECT_EQ(write_statuses(1), (std::vector<int>{0}));
 }
 
+TEST_F(FaultyFileSystemTest, ARuleMayNameTheFileItIsFor) {
+  dir.write("a.mod", "aaaa");
+  dir.write("b.mod", "bbbb");
+  Handle a = kNoHandle, b = kNoHandle;
+  // The second read of B.MOD, however many reads of A.MOD come between.
+  faulty.fail_call(FsOp::kRead, 2, kDosReadFault, "b.mod");
+  ASSERT_EQ(faulty.open_read(dir.path("A.MOD"), &a), kDosOk);
+  ASSERT_EQ(faulty.open_read(dir.path("B.MOD"), &b), kDosOk);
+  char buf[1];
+  size_t got = 0;
+  std::vector<int> statuses;
+  for (Handle h : {b, a, a, b, a, b}) statuses.push_back(faulty.read(h, buf, 1, &got));
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 100, 0, 0}));
+  faulty.close(a);
+  faulty.close(b);
+  // A rename is about both its names; a path about its last component.
+  faulty.fail_from(FsOp::kRename, 1, kDosAccessDenied, "C.MOD");
+  EXPECT_EQ(faulty.rename(dir.path("A.MOD"), dir.path("C.MOD")), kDosAccessDenied);
+  EXPECT_EQ(faulty.rename(dir.path("A.MOD"), dir.path("D.MOD")), kDosOk);
+  EXPECT_EQ(faulty.rename(dir.path("D.MOD"), dir.path("c.mod")), kDosAccessDenied);
+  EXPECT_EQ(faulty.calls(FsOp::kRename), 3);
+}
+
 TEST_F(FaultyFileSystemTest, AFailedCallIsNotPassedOn) {
   dir.write("a.txt", "a");
   faulty.fail_call(FsOp::kRename, 1);

@@ -2,25 +2,48 @@
 
 #include <algorithm>
 
+#include "platform/dos_names.h"
+
 namespace plix {
 
-void FaultyFileSystem::add(FsOp op, int nth, bool and_later, int dos_error, size_t max_bytes) {
-  rules_.push_back(Rule{op, calls(op) + nth, and_later, dos_error, max_bytes});
+namespace {
+
+std::string file_name_of(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  return dos_upper(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-void FaultyFileSystem::fail_call(FsOp op, int nth, int dos_error) { add(op, nth, false, dos_error, 0); }
+}  // namespace
 
-void FaultyFileSystem::fail_from(FsOp op, int nth, int dos_error) { add(op, nth, true, dos_error, 0); }
+void FaultyFileSystem::add(FsOp op, int nth, bool and_later, int dos_error, size_t max_bytes, std::string_view file) {
+  rules_.push_back(Rule{op, dos_upper(file), nth, and_later, dos_error, max_bytes});
+}
 
-void FaultyFileSystem::cut_short(FsOp op, int nth, size_t max_bytes) { add(op, nth, false, kDosOk, max_bytes); }
+void FaultyFileSystem::fail_call(FsOp op, int nth, int dos_error, std::string_view file) {
+  add(op, nth, false, dos_error, 0, file);
+}
+
+void FaultyFileSystem::fail_from(FsOp op, int nth, int dos_error, std::string_view file) {
+  add(op, nth, true, dos_error, 0, file);
+}
+
+void FaultyFileSystem::cut_short(FsOp op, int nth, size_t max_bytes, std::string_view file) {
+  add(op, nth, false, kDosOk, max_bytes, file);
+}
 
 void FaultyFileSystem::clear_faults() { rules_.clear(); }
 
-FaultyFileSystem::Fault FaultyFileSystem::next(FsOp op) {
-  const int call = ++counts_[static_cast<size_t>(op)];
+FaultyFileSystem::Fault FaultyFileSystem::next(FsOp op, std::initializer_list<std::string_view> paths) {
+  ++counts_[static_cast<size_t>(op)];
   Fault fault;
-  for (const Rule& r : rules_) {
-    if (r.op != op || !(call == r.first_call || (r.and_later && call > r.first_call))) continue;
+  for (Rule& r : rules_) {
+    if (r.op != op) continue;
+    const bool concerned = r.file.empty() || std::any_of(paths.begin(), paths.end(), [&](std::string_view path) {
+                             return file_name_of(path) == r.file;
+                           });
+    if (!concerned) continue;
+    const int call = ++r.seen;
+    if (!(call == r.nth || (r.and_later && call > r.nth))) continue;
     if (r.dos_error != kDosOk) {
       fault.dos_error = r.dos_error;
       return fault;
@@ -31,39 +54,48 @@ FaultyFileSystem::Fault FaultyFileSystem::next(FsOp op) {
   return fault;
 }
 
+FaultyFileSystem::Fault FaultyFileSystem::next_on(FsOp op, Handle h) {
+  const auto it = open_as_.find(h);
+  return it == open_as_.end() ? next(op) : next(op, {it->second});
+}
+
 std::vector<DirEntry> FaultyFileSystem::find(std::string_view pattern, uint8_t mask) {
-  if (next(FsOp::kFind).dos_error) return {};
+  if (next(FsOp::kFind, {pattern}).dos_error) return {};
   return real_.find(pattern, mask);
 }
 
 int FaultyFileSystem::get_attributes(std::string_view path, uint8_t* attr) {
-  if (int e = next(FsOp::kGetAttributes).dos_error) return e;
+  if (int e = next(FsOp::kGetAttributes, {path}).dos_error) return e;
   return real_.get_attributes(path, attr);
 }
 
 int FaultyFileSystem::set_attributes(std::string_view path, uint8_t attr) {
-  if (int e = next(FsOp::kSetAttributes).dos_error) return e;
+  if (int e = next(FsOp::kSetAttributes, {path}).dos_error) return e;
   return real_.set_attributes(path, attr);
 }
 
 int FaultyFileSystem::open_read(std::string_view path, Handle* h) {
-  if (int e = next(FsOp::kOpen).dos_error) {
+  if (int e = next(FsOp::kOpen, {path}).dos_error) {
     *h = kNoHandle;
     return e;
   }
-  return real_.open_read(path, h);
+  const int status = real_.open_read(path, h);
+  if (status == kDosOk) open_as_[*h] = std::string(path);
+  return status;
 }
 
 int FaultyFileSystem::create(std::string_view path, Handle* h) {
-  if (int e = next(FsOp::kCreate).dos_error) {
+  if (int e = next(FsOp::kCreate, {path}).dos_error) {
     *h = kNoHandle;
     return e;
   }
-  return real_.create(path, h);
+  const int status = real_.create(path, h);
+  if (status == kDosOk) open_as_[*h] = std::string(path);
+  return status;
 }
 
 int FaultyFileSystem::read(Handle h, void* buf, size_t n, size_t* got) {
-  const Fault f = next(FsOp::kRead);
+  const Fault f = next_on(FsOp::kRead, h);
   if (f.dos_error) {
     *got = 0;
     return f.dos_error;
@@ -72,7 +104,7 @@ int FaultyFileSystem::read(Handle h, void* buf, size_t n, size_t* got) {
 }
 
 int FaultyFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
-  const Fault f = next(FsOp::kWrite);
+  const Fault f = next_on(FsOp::kWrite, h);
   if (f.dos_error) {
     *put = 0;
     return f.dos_error;
@@ -81,81 +113,82 @@ int FaultyFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
 }
 
 int FaultyFileSystem::seek(Handle h, uint64_t pos) {
-  if (int e = next(FsOp::kSeek).dos_error) return e;
+  if (int e = next_on(FsOp::kSeek, h).dos_error) return e;
   return real_.seek(h, pos);
 }
 
 int FaultyFileSystem::tell(Handle h, uint64_t* pos) {
-  if (int e = next(FsOp::kTell).dos_error) return e;
+  if (int e = next_on(FsOp::kTell, h).dos_error) return e;
   return real_.tell(h, pos);
 }
 
 int FaultyFileSystem::size(Handle h, uint64_t* size) {
-  if (int e = next(FsOp::kSize).dos_error) return e;
+  if (int e = next_on(FsOp::kSize, h).dos_error) return e;
   return real_.size(h, size);
 }
 
 int FaultyFileSystem::flush(Handle h) {
-  if (int e = next(FsOp::kFlush).dos_error) return e;
+  if (int e = next_on(FsOp::kFlush, h).dos_error) return e;
   return real_.flush(h);
 }
 
 int FaultyFileSystem::close(Handle h) {
   // A close that fails still frees the handle, as close(2) does.
-  const int e = next(FsOp::kClose).dos_error;
+  const int e = next_on(FsOp::kClose, h).dos_error;
+  open_as_.erase(h);
   const int status = real_.close(h);
   return e ? e : status;
 }
 
 int FaultyFileSystem::get_time(Handle h, uint32_t* packed) {
-  if (int e = next(FsOp::kGetTime).dos_error) return e;
+  if (int e = next_on(FsOp::kGetTime, h).dos_error) return e;
   return real_.get_time(h, packed);
 }
 
 int FaultyFileSystem::set_time(Handle h, uint32_t packed) {
-  if (int e = next(FsOp::kSetTime).dos_error) return e;
+  if (int e = next_on(FsOp::kSetTime, h).dos_error) return e;
   return real_.set_time(h, packed);
 }
 
 int FaultyFileSystem::remove(std::string_view path) {
-  if (int e = next(FsOp::kRemove).dos_error) return e;
+  if (int e = next(FsOp::kRemove, {path}).dos_error) return e;
   return real_.remove(path);
 }
 
 int FaultyFileSystem::rename(std::string_view from, std::string_view to) {
-  if (int e = next(FsOp::kRename).dos_error) return e;
+  if (int e = next(FsOp::kRename, {from, to}).dos_error) return e;
   return real_.rename(from, to);
 }
 
 int FaultyFileSystem::link(std::string_view existing, std::string_view new_name) {
-  if (int e = next(FsOp::kLink).dos_error) return e;
+  if (int e = next(FsOp::kLink, {existing, new_name}).dos_error) return e;
   return real_.link(existing, new_name);
 }
 
 int FaultyFileSystem::take_place(std::string_view work, std::string_view target,
                                  std::string_view model) {
-  if (int e = next(FsOp::kTakePlace).dos_error) return e;
+  if (int e = next(FsOp::kTakePlace, {work, target, model}).dos_error) return e;
   return real_.take_place(work, target, model);
 }
 
 int FaultyFileSystem::make_dir(std::string_view path) {
-  if (int e = next(FsOp::kMakeDir).dos_error) return e;
+  if (int e = next(FsOp::kMakeDir, {path}).dos_error) return e;
   return real_.make_dir(path);
 }
 
 int FaultyFileSystem::remove_dir(std::string_view path) {
-  if (int e = next(FsOp::kRemoveDir).dos_error) return e;
+  if (int e = next(FsOp::kRemoveDir, {path}).dos_error) return e;
   return real_.remove_dir(path);
 }
 
 int FaultyFileSystem::identify(std::string_view path, FileId* id) {
-  if (int e = next(FsOp::kIdentify).dos_error) return e;
+  if (int e = next(FsOp::kIdentify, {path}).dos_error) return e;
   return real_.identify(path, id);
 }
 
 // A failing conversion leaves the text as typed.
 std::string FaultyFileSystem::dos_path_of(std::string_view typed) {
-  if (next(FsOp::kDosPathOf).dos_error) return std::string(typed);
+  if (next(FsOp::kDosPathOf, {typed}).dos_error) return std::string(typed);
   return real_.dos_path_of(typed);
 }
 

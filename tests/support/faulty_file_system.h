@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -43,13 +47,16 @@ class FaultyFileSystem : public FileSystem {
 
   // The nth call of `op` from now on (1 is the next one) fails with
   // `dos_error` and is not passed on, but for close, which closes the handle
-  // all the same. A failing find gives an empty list.
-  void fail_call(FsOp op, int nth, int dos_error = kDosAccessDenied);
+  // all the same. A failing find gives an empty list. With a `file` name,
+  // only the calls concerning a file of that name count (the last
+  // component of a path, in any letter case; a handle's calls concern the
+  // file it was opened or created as; a rename both its names).
+  void fail_call(FsOp op, int nth, int dos_error = kDosAccessDenied, std::string_view file = {});
   // The same for the nth call and every later one.
-  void fail_from(FsOp op, int nth, int dos_error = kDosAccessDenied);
+  void fail_from(FsOp op, int nth, int dos_error = kDosAccessDenied, std::string_view file = {});
   // The nth read or write from now on moves at most `max_bytes` bytes (a
   // short write really writes only those) and reports success.
-  void cut_short(FsOp op, int nth, size_t max_bytes);
+  void cut_short(FsOp op, int nth, size_t max_bytes, std::string_view file = {});
   // Drops every rule set so far; the counts go on.
   void clear_faults();
   // Calls of `op` since construction, failed ones included.
@@ -81,10 +88,12 @@ class FaultyFileSystem : public FileSystem {
  private:
   struct Rule {
     FsOp op;
-    int first_call;  // counted as calls(op) will count it
+    std::string file;  // upper case; empty for every file
+    int nth;
     bool and_later;
     int dos_error;   // 0 for a short transfer
     size_t max_bytes;
+    int seen = 0;    // calls that counted since the rule was made
   };
   // What the call now being made does.
   struct Fault {
@@ -92,12 +101,15 @@ class FaultyFileSystem : public FileSystem {
     bool short_transfer = false;
     size_t max_bytes = 0;
   };
-  Fault next(FsOp op);
-  void add(FsOp op, int nth, bool and_later, int dos_error, size_t max_bytes);
+  // The call now being made, about the files of those paths.
+  Fault next(FsOp op, std::initializer_list<std::string_view> paths = {});
+  Fault next_on(FsOp op, Handle h);
+  void add(FsOp op, int nth, bool and_later, int dos_error, size_t max_bytes, std::string_view file);
 
   FileSystem& real_;
   std::array<int, static_cast<size_t>(FsOp::kCount)> counts_{};
   std::vector<Rule> rules_;
+  std::map<Handle, std::string> open_as_;  // the path each open handle was opened or created as
 };
 
 }  // namespace plix
