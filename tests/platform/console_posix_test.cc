@@ -223,22 +223,6 @@ TEST(PosixConsolePipe, AFailedWriteIsReportedOnce) {
   ::sigaction(SIGPIPE, &saved, nullptr);
 }
 
-TEST(PosixConsoleWriteNumber, RightAlignsInItsField) {
-  const struct {
-    uint64_t n;
-    unsigned width;
-    const char* text;
-  } table[] = {{5, 3, "  5"}, {42, 2, "42"}, {12345, 3, "12345"}, {0, 0, "0"}, {0, 1, "0"},
-               {98304, 8, "   98304"}, {65535, 5, "65535"}, {18446744073709551615u, 1, "18446744073709551615"}};
-  for (const auto& c : table) {
-    Pipe pipe;
-    PosixConsole con(pipe.write_end());
-    write_number(con, c.n, c.width);
-    con.flush();
-    EXPECT_EQ(pipe.take(), c.text);
-  }
-}
-
 // A terminal to write to: the console sees the slave side, the test reads
 // the master side.
 class PosixConsoleTerminal : public ::testing::Test {

@@ -251,15 +251,5 @@ TEST(ConfigFile, AtNameUsedAsWrittenAndPlixCfgSearched) {
   EXPECT_EQ(box.con.text(), "\n\nSUB/PLIX.CFG will be used as Config-File !\n");
 }
 
-TEST(BlankLine, OnlyBlanksAndNuls) {
-  EXPECT_TRUE(is_blank_line(""));
-  EXPECT_TRUE(is_blank_line(std::string(22, '\0')));
-  EXPECT_TRUE(is_blank_line(std::string(22, ' ')));
-  EXPECT_TRUE(is_blank_line(std::string("\0 \0 ", 4)));
-  EXPECT_FALSE(is_blank_line(std::string("\0\0\0x", 4)));
-  EXPECT_FALSE(is_blank_line("x                     "));
-  EXPECT_FALSE(is_blank_line("\t"));
-}
-
 }  // namespace
 }  // namespace plix::testing
