@@ -1,0 +1,61 @@
+// The main block in-process: what several operands share and what each has
+// of its own.
+#include "run/main_block.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+// The memory figures /X writes, in order.
+std::vector<std::string> memory_figures(const std::string& out) {
+  std::vector<std::string> figures;
+  const std::regex line(" +[0-9]+ +[0-9]+\n");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+    figures.push_back(it->str());
+  }
+  return figures;
+}
+
+TEST(MainBlock, EachOperandHasItsOwnListAndBuffer) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD x\n");
+  for (const char* name : {"A.DAT", "B.DAT", "C.TXT"}) write_text(box.path(name), std::string(9000, 'x'));
+  EXPECT_EQ(box.run({"*.DAT", "C.TXT", "/X"}), 0);
+  const std::vector<std::string> figures = memory_figures(box.con.text());
+  // Per operand: after the search, after the list, with the buffer.
+  ASSERT_EQ(figures.size(), 6u) << box.con.text();
+  EXPECT_EQ(figures[0], "   98272   98272\n");
+  EXPECT_EQ(figures[1], "   98224   98224\n");  // two nodes of 24 bytes
+  EXPECT_EQ(figures[2], "   32688   32688\n");
+  // The first operand's nodes and buffer are given back before the second.
+  EXPECT_EQ(figures[3], figures[0]);
+  EXPECT_EQ(figures[4], "   98248   98248\n");
+  EXPECT_EQ(figures[5], "   32712   32712\n");
+}
+
+TEST(MainBlock, AFileThatCannotBeIdentifiedIsStillHandled) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD x\n");
+  write_text(box.path("A.DAT"), std::string(9000, 'x'));
+  box.fs.fail_from(FsOp::kIdentify, 1);
+  EXPECT_EQ(box.run({"A.DAT"}), 0);
+  EXPECT_NE(box.con.text().find("Processing: A.DAT\n"), std::string::npos);
+}
+
+TEST(MainBlock, AnOperandThatCannotBeConvertedIsTakenAsTyped) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD x\n");
+  write_text(box.path("a.dat"), std::string(9000, 'x'));
+  box.fs.fail_from(FsOp::kDosPathOf, 1);
+  EXPECT_EQ(box.run({"a.dat"}), 0);
+  EXPECT_NE(box.con.text().find("Processing: A.DAT\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plix::testing
