@@ -5,14 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/short_names.h"
 
 namespace plix {
 
@@ -21,8 +23,6 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view strip_drive(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && (is_lower(path[0]) || is_upper(path[0]))) {
@@ -38,14 +38,6 @@ std::string join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-bool same_dos_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (to_upper(a[i]) != to_upper(b[i])) return false;
-  }
-  return true;
-}
-
 // Directory listings by host path, so that a run over a folder of
 // thousands of lower-case names does not read the folder at every lookup.
 // A listing stands while the directory's times are those it was last seen
@@ -59,13 +51,22 @@ struct Listing {
   timespec mtime{};
   timespec ctime{};
   bool racy = true;
-  bool variants = false;  // some upper-case name has several spellings
-  std::unordered_map<std::string, std::string> spelling;  // upper case -> first spelling in byte order
+  DirectoryNames names;
 };
 
 std::unordered_map<std::string, Listing>& listings() {
   static std::unordered_map<std::string, Listing> all;
   return all;
+}
+
+// The alias parts of every directory seen, by its canonical path: they
+// outlive its listings, so an alias stays the same for the whole run.
+AliasParts& alias_parts_of(const std::string& host_dir) {
+  static std::unordered_map<std::string, AliasParts> all;
+  char* real = ::realpath(host_dir.c_str(), nullptr);
+  const std::string key = real != nullptr ? real : host_dir;
+  std::free(real);
+  return all[key];
 }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -84,51 +85,75 @@ bool stamps_match(const Listing& l, const struct stat& st) {
   return l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim);
 }
 
-void add_spelling(Listing* l, std::string name) {
-  auto [it, inserted] = l->spelling.try_emplace(dos_upper(name), name);
-  if (inserted) return;
-  l->variants = true;
-  if (name < it->second) it->second = std::move(name);
-}
+// What the directory search reports: regular files and directories, never
+// links, devices, FIFOs or sockets.
+bool is_shown(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-const Listing* read_listing(const std::string& host_dir, const struct stat& st) {
+Listing* read_listing(const std::string& host_dir, const struct stat& st) {
   DIR* d = ::opendir(host_dir.c_str());
-  if (d == nullptr) return nullptr;
-  Listing fresh;
-  take_stamps(&fresh, st);
-  while (const dirent* e = ::readdir(d)) add_spelling(&fresh, e->d_name);
+  if (d == nullptr) {
+    listings().erase(host_dir);
+    return nullptr;
+  }
+  std::vector<DirectoryNames::Entry> entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool shown = e->d_type == DT_REG || e->d_type == DT_DIR;
+    struct stat entry;
+    if (e->d_type == DT_UNKNOWN) {
+      shown = ::fstatat(::dirfd(d), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && is_shown(entry);
+    }
+    entries.push_back({std::string(name), shown});
+  }
   ::closedir(d);
-  return &(listings()[host_dir] = std::move(fresh));
+  Listing fresh{.names = DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
+  take_stamps(&fresh, st);
+  return &listings().insert_or_assign(host_dir, std::move(fresh)).first->second;
 }
 
-// The host spelling of `component` inside `dir`. The exact spelling is tried
-// first, so a path the user typed costs no directory scan. `for_new` lookups
-// are of names about to be made, where a name missing from a listing that
-// is only racy can be taken as missing.
-std::string match_component(const std::string& dir, std::string_view component, bool for_new, bool* found) {
+// The listing of `host_dir` as it stands, read again when the directory
+// changed or when `fresh`; nullptr when it cannot be read.
+Listing* listing_of(const std::string& host_dir, bool fresh) {
   struct stat st;
-  *found = true;
-  if (::lstat(join(dir, component).c_str(), &st) == 0) return std::string(component);
-  *found = false;
-  const std::string host_dir = dir.empty() ? "." : dir;
-  if (::stat(host_dir.c_str(), &st) != 0) return std::string(component);
+  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
+  if (auto it = listings().find(host_dir); !fresh && it != listings().end() && stamps_match(it->second, st)) {
+    return &it->second;
+  }
+  return read_listing(host_dir, st);
+}
+
+std::string listing_dir(const std::string& dir) { return dir.empty() ? "." : dir; }
+
+struct Match {
+  std::string name;
+  bool found = true;
+  std::string new_name;
+};
+
+// The host entry `component` names inside `dir`: the exact spelling, else
+// the entry whose alias it is, else the first case variant in byte order.
+// The exact spelling is tried first, so a path the user typed costs no
+// directory scan. `for_new` lookups are of names about to be made, where a
+// name missing from a listing that is only racy can be taken as missing.
+Match match_component(const std::string& dir, std::string_view component, bool for_new) {
+  struct stat st;
+  if (::lstat(join(dir, component).c_str(), &st) == 0) return {std::string(component), true, {}};
+  Match out{std::string(component), false, dos_upper(component)};
   const std::string key = dos_upper(component);
-  const Listing* listing = nullptr;
-  if (auto it = listings().find(host_dir); it != listings().end() && stamps_match(it->second, st)) {
-    listing = &it->second;
+  Listing* listing = listing_of(listing_dir(dir), false);
+  for (int attempt = 0; listing != nullptr; ++attempt) {
+    const std::string* hit = listing->names.aliased(key);
+    if (hit == nullptr) hit = listing->names.first_spelling(key);
+    if (hit != nullptr && ::lstat(join(dir, *hit).c_str(), &st) == 0) return {*hit, true, {}};
+    if (attempt == 1 || (hit == nullptr && (for_new || !listing->racy))) break;
+    listing = listing_of(listing_dir(dir), true);
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (listing == nullptr && (listing = read_listing(host_dir, st)) == nullptr) break;
-    auto hit = listing->spelling.find(key);
-    struct stat entry;
-    if (hit != listing->spelling.end() && ::lstat(join(dir, hit->second).c_str(), &entry) == 0) {
-      *found = true;
-      return hit->second;
-    }
-    if (hit == listing->spelling.end() && (for_new || !listing->racy)) break;
-    listing = nullptr;
+  if (listing != nullptr) {
+    DirectoryNames::NewName made = listing->names.new_name_for(key);
+    if (made.of_stem) out.new_name = std::move(made.name);
   }
-  return std::string(component);
+  return out;
 }
 
 // Enters a change the program made into the listing of its directory.
@@ -140,25 +165,26 @@ void note_change(const std::string& host_path, bool added) {
   if (it == listings().end()) return;
   Listing& l = it->second;
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) {
+  struct stat entry;
+  if (::stat(dir.c_str(), &st) != 0 || (added && ::lstat(host_path.c_str(), &entry) != 0)) {
     listings().erase(it);
     return;
   }
   if (added) {
-    add_spelling(&l, name);
-  } else if (l.variants) {
-    listings().erase(it);  // another spelling may now come first
-    return;
+    l.names.add(name, is_shown(entry));
   } else {
-    l.spelling.erase(dos_upper(name));
+    l.names.remove(name);
   }
   take_stamps(&l, st);
 }
 
-// Where a name the program makes goes: an existing entry keeps its spelling,
-// a new one is written in upper case, as DOS stores names.
+// Where a name the program makes goes: an existing entry keeps its
+// spelling; a new one takes the long stem its alias stands for, or is
+// written in upper case, as DOS stores names. "" when nothing may be made
+// under the name.
 std::string new_name_path(const HostPath& p) {
-  return p.found ? p.path() : join(p.dir, dos_upper(p.name));
+  if (p.found) return p.path();
+  return p.new_name.empty() ? std::string() : join(p.dir, p.new_name);
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
@@ -176,37 +202,37 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return kDosOk;
 }
 
-bool all_letters_lower(std::string_view text) {
-  bool lower = false;
-  for (char c : text) {
-    if (is_upper(c)) return false;
-    lower = lower || is_lower(c);
+// What the search reports `host_name` in `dir` as; "" when nothing.
+std::string reported_name(const std::string& dir, const std::string& host_name) {
+  Listing* listing = listing_of(listing_dir(dir), false);
+  std::string dos = listing != nullptr ? listing->names.dos_name_of(host_name) : "";
+  if (dos.empty() && listing != nullptr && listing->racy) {
+    listing = listing_of(listing_dir(dir), true);
+    if (listing != nullptr) dos = listing->names.dos_name_of(host_name);
   }
-  return lower;
+  return dos;
 }
 
-bool has_letter(std::string_view text) {
-  for (char c : text) {
-    if (is_lower(c) || is_upper(c)) return true;
-  }
-  return false;
-}
+std::string name_part(std::string_view dos_name) { return dos_upper(dos_name.substr(0, dos_name.find('.'))); }
 
-// The new name of a stamped module: the model's host stem, and the target's
-// extension in the letter case of the model's extension (of its stem when
-// the extension has no letters, or there is none).
-std::string name_in_model_spelling(std::string_view target, std::string_view model) {
-  const size_t target_dot = target.find('.');
-  const size_t model_dot = model.find('.');
-  const std::string_view stem = model.substr(0, model_dot);
-  if (!same_dos_name(stem, target.substr(0, target_dot))) return dos_upper(target);
-  std::string out(stem);
-  if (target_dot == std::string_view::npos) return out;
-  const std::string_view model_ext = model_dot == std::string_view::npos ? "" : model.substr(model_dot);
-  const std::string_view ext = target.substr(target_dot);
-  if (!all_letters_lower(has_letter(model_ext) ? model_ext : stem)) return out + dos_upper(ext);
-  for (char c : ext) out += to_lower(c);
-  return out;
+// The new name of a stamped module whose name part is the one the search
+// shows for the model: the model's host stem, and the target's extension
+// in the letter case of the model's extension (of its stem when the
+// extension has no letters, or there is none). Any other new name is made
+// as for every operation.
+std::string stamped_name(const HostPath& target, const HostPath& model) {
+  std::string model_dos = reported_name(model.dir, model.name);
+  if (model_dos.empty()) model_dos = dos_upper(model.name);
+  const std::string asked = dos_upper(target.name);
+  if (name_part(asked) != name_part(model_dos)) return target.new_name;
+  const HostNameParts split = split_host_name(model.name);
+  std::string name(split.stem);
+  const size_t dot = asked.find('.');
+  if (dot != std::string::npos) {
+    name.append(".").append(extension_in_case_of(target.name.substr(dot + 1), split.ext, split.stem));
+  }
+  Listing* listing = listing_of(listing_dir(target.dir), false);
+  return listing != nullptr && listing->names.reports_new_as(name, asked) ? name : target.new_name;
 }
 
 uint8_t attributes_of(const struct stat& st) {
@@ -247,11 +273,22 @@ time_t unpack_local_time(uint32_t packed) {
   return ::mktime(&lt);
 }
 
-bool is_root(int dir_fd) {
-  struct stat dir;
+bool is_root(const Listing& dir) {
   struct stat root;
-  return ::fstat(dir_fd, &dir) == 0 && ::stat("/", &root) == 0 && dir.st_dev == root.st_dev &&
-         dir.st_ino == root.st_ino;
+  return ::stat("/", &root) == 0 && dir.dev == root.st_dev && dir.ino == root.st_ino;
+}
+
+bool has_wildcard(std::string_view pattern) { return pattern.find_first_of("?*") != std::string_view::npos; }
+
+// The one name a pattern without wildcards matches, or "": its name part cut
+// to 8 characters and its extension to 3, as the match compares them.
+std::string name_of_pattern(std::string_view pattern) {
+  const size_t dot = pattern.find('.');
+  std::string name = dos_upper(pattern.substr(0, std::min<size_t>(dot, 8)));
+  if (dot != std::string_view::npos && dot + 1 < pattern.size()) {
+    name.append(".").append(dos_upper(pattern.substr(dot + 1, 3)));
+  }
+  return dos_wildcard_match(pattern, name) ? name : "";
 }
 
 }  // namespace
@@ -298,11 +335,11 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
     start = end + 1;
   }
   if (parts.empty()) return out;
-  bool found = true;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    out.dir = join(out.dir, match_component(out.dir, parts[i], false, &found));
-  }
-  out.name = match_component(out.dir, parts.back(), for_new, &out.found);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) out.dir = join(out.dir, match_component(out.dir, parts[i], false).name);
+  Match last = match_component(out.dir, parts.back(), for_new);
+  out.name = std::move(last.name);
+  out.found = last.found;
+  out.new_name = std::move(last.new_name);
   return out;
 }
 
@@ -317,19 +354,24 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   const size_t cut = pattern.find_last_of("\\/");
   const std::string_view dir_part = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
   const std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-  DIR* d = ::opendir(resolve_dos_path(dir_part).path().c_str());
-  if (d == nullptr) return {};
-  const int dir_fd = ::dirfd(d);
+  const std::string dir = resolve_dos_path(dir_part).path();
+  // A wildcard wants every entry, which a racy listing may lack; one name
+  // is answered from the listing.
+  const bool wild = has_wildcard(name_pattern);
+  Listing* listing = listing_of(dir, false);
+  if (listing != nullptr && wild && listing->racy) listing = listing_of(dir, true);
+  if (listing == nullptr) return {};
   const bool with_dirs = (mask & kAttrDirectory) != 0;
 
   std::vector<DirEntry> found;
-  auto report = [&](const std::string& dos_name, const char* host_name) {
+  auto report = [&](const std::string& dos_name, const std::string& host_name, bool alias) {
     struct stat st;
-    if (::fstatat(dir_fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (::lstat(join(dir, host_name).c_str(), &st) != 0) return;
     const bool is_dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(with_dirs && is_dir)) return;
     DirEntry entry;
     entry.name = dos_name;
+    if (alias) entry.long_name = host_name;
     entry.size = is_dir ? 0 : static_cast<uint64_t>(st.st_size);
     entry.attr = attributes_of(st);
     entry.time = remember_time(st.st_mtim);
@@ -338,24 +380,20 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   };
 
   // As on DOS, every directory but the root has the two entries first.
-  if (with_dirs && !is_root(dir_fd)) {
-    for (const char* dot : {".", ".."}) {
-      if (dos_wildcard_match(name_pattern, dot)) report(dot, dot);
+  if (with_dirs && !is_root(*listing)) {
+    for (const std::string dot : {".", ".."}) {
+      if (dos_wildcard_match(name_pattern, dot)) report(dot, dot, false);
     }
   }
-  // Each upper-case name stands for the entry a path of that name resolves
-  // to: the first case variant in byte order.
-  std::map<std::string, std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view host_name = e->d_name;
-    if (!is_valid_83_name(host_name)) continue;
-    std::string dos_name = dos_upper(host_name);
-    if (!dos_wildcard_match(name_pattern, dos_name)) continue;
-    auto [it, inserted] = names.try_emplace(std::move(dos_name), host_name);
-    if (!inserted && host_name < it->second) it->second = host_name;
+  if (wild) {
+    for (const DirectoryNames::Reported& r : listing->names.reported()) {
+      if (dos_wildcard_match(name_pattern, r.dos_name)) report(r.dos_name, *r.host_name, r.alias);
+    }
+  } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
+    if (const std::string* host_name = listing->names.reported_as(name)) {
+      report(name, *host_name, listing->names.aliased(name) != nullptr);
+    }
   }
-  for (const auto& [dos_name, host_name] : names) report(dos_name, host_name.c_str());
-  ::closedir(d);
   return found;
 }
 
@@ -393,7 +431,9 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   *h = kNoHandle;
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (p.empty()) return kDosAccessDenied;
+  // A new name never opens what appeared there since it was looked up.
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (host.found ? 0 : O_EXCL), 0600);
   if (fd < 0) return dos_error(errno);
   if (!host.found) note_change(p, true);
   *h = fd;
@@ -496,6 +536,7 @@ int PosixFileSystem::rename(std::string_view from, std::string_view to) {
   // rename onto it is refused.
   const std::string old_path = resolve_dos_path(from).path();
   const std::string new_path = new_name_path(resolve_dos_path(to, true));
+  if (new_path.empty()) return kDosAccessDenied;
   const int error = rename_no_replace(old_path, new_path);
   if (error == kDosOk) {
     note_change(old_path, false);
@@ -507,6 +548,7 @@ int PosixFileSystem::rename(std::string_view from, std::string_view to) {
 int PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
   const std::string from = resolve_dos_path(existing).path();
   const std::string to = new_name_path(resolve_dos_path(new_name, true));
+  if (to.empty()) return kDosAccessDenied;
   if (::link(from.c_str(), to.c_str()) != 0) return dos_error(errno);
   note_change(to, true);
   return kDosOk;
@@ -518,11 +560,11 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   const HostPath model_path = resolve_dos_path(model);
   struct stat st;
   if (::stat(model_path.path().c_str(), &st) != 0) return dos_error(errno);
-  if (::chmod(work_path.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) return dos_error(errno);
   const HostPath target_path = resolve_dos_path(target, true);
-  const std::string new_path = target_path.found
-                                   ? target_path.path()
-                                   : join(target_path.dir, name_in_model_spelling(target_path.name, model_path.name));
+  const std::string new_name = target_path.found ? target_path.name : stamped_name(target_path, model_path);
+  if (new_name.empty()) return kDosAccessDenied;
+  const std::string new_path = join(target_path.dir, new_name);
+  if (::chmod(work_path.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) return dos_error(errno);
   const int error = target_path.found ? (::rename(work_path.c_str(), new_path.c_str()) != 0 ? dos_error(errno) : kDosOk)
                                       : rename_no_replace(work_path, new_path);
   if (error == kDosOk) {
@@ -534,6 +576,7 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
 
 int PosixFileSystem::make_dir(std::string_view path) {
   const std::string p = new_name_path(resolve_dos_path(path, true));
+  if (p.empty()) return kDosAccessDenied;
   if (::mkdir(p.c_str(), 0755) != 0) return dos_error(errno);
   note_change(p, true);
   return kDosOk;
@@ -541,7 +584,9 @@ int PosixFileSystem::make_dir(std::string_view path) {
 
 int PosixFileSystem::remove_dir(std::string_view path) {
   const std::string p = resolve_dos_path(path).path();
+  AliasParts& parts = alias_parts_of(p);
   if (::rmdir(p.c_str()) != 0) return dos_error(errno);
+  parts.clear();  // a directory made there later is another one
   note_change(p, false);
   return kDosOk;
 }
@@ -553,6 +598,31 @@ int PosixFileSystem::identify(std::string_view path, FileId* id) {
   return kDosOk;
 }
 
-std::string PosixFileSystem::dos_path_of(std::string_view typed) { return std::string(typed); }
+std::string PosixFileSystem::dos_path_of(std::string_view typed) {
+  typed = strip_drive(typed);
+  std::string out;
+  std::string dir = !typed.empty() && is_separator(typed[0]) ? "/" : "";
+  size_t at = 0;
+  while (at < typed.size()) {
+    if (is_separator(typed[at])) {
+      out += typed[at++];
+      continue;
+    }
+    const size_t end = std::min(typed.find_first_of("\\/", at), typed.size());
+    const std::string component(typed.substr(at, end - at));
+    std::string dos = component;
+    if (component != "." && component != "..") {
+      struct stat st;
+      if (::lstat(join(dir, component).c_str(), &st) != 0 || !is_shown(st)) break;
+      dos = reported_name(dir, component);
+      if (dos.empty()) break;
+    }
+    out += dos;
+    dir = join(dir, component);
+    at = end;
+  }
+  out += typed.substr(at);
+  return out;
+}
 
 }  // namespace plix

@@ -15,12 +15,17 @@ namespace plix {
 int dos_error(int host_errno);
 
 // A DOS path as found on the host. Each component is matched without regard
-// to the case of a to z: the exact spelling wins, else the first match in
-// byte order, else the component is used as written.
+// to the case of a to z: the exact spelling wins, else the entry it is the
+// alias of, else the first match in byte order, else the component is used
+// as written.
 struct HostPath {
   std::string dir;    // "" for the current directory
   std::string name;   // last component; "" for the root or the current directory
   bool found = true;  // the last component matched an existing entry
+  // When not found: the host name an entry made under this path takes (the
+  // long stem an alias stands for, or the name in upper case); "" when none
+  // may be made there.
+  std::string new_name;
   std::string path() const;
 };
 

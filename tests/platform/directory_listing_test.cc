@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "platform/file_system_posix.h"
 #include "support/test_host.h"
@@ -48,6 +50,64 @@ TEST(PosixDirectoryListing, FollowsTheProgramsOwnChanges) {
   EXPECT_EQ(resolve_dos_path(d + "c.MOD").name, "C.MOD");
   ASSERT_EQ(fs.remove(d + "C.MOD"), 0);
   EXPECT_EQ(resolve_dos_path(d + "c.MOD").name, "c.mod");
+}
+
+// Host name -> DOS name of every file the search shows under an alias.
+std::map<std::string, std::string> aliases(PosixFileSystem& fs, const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const DirEntry& e : fs.find(dir + "/*.*", kMaskEverything)) {
+    if (!e.long_name.empty()) out[e.long_name] = e.name;
+  }
+  return out;
+}
+
+TEST(PosixDirectoryListing, AliasesStayForTheWholeRun) {
+  TempDir dir;
+  write_text(dir / "Ballz Song.xm", "1");
+  write_text(dir / "Ballzsong two.mod", "2");
+  PosixFileSystem fs;
+  using Aliases = std::map<std::string, std::string>;
+  EXPECT_EQ(aliases(fs, dir.path()), (Aliases{{"Ballz Song.xm", "BALLZS~1.XM"}, {"Ballzsong two.mod", "BALLZS~2.MOD"}}));
+  // Outside the program one file goes and a stem that sorts first comes.
+  ASSERT_EQ(unlink((dir / "Ballz Song.xm").c_str()), 0);
+  write_text(dir / "Ballzs Aaa.mod", "3");
+  EXPECT_EQ(aliases(fs, dir.path()), (Aliases{{"Ballzs Aaa.mod", "BALLZS~3.MOD"}, {"Ballzsong two.mod", "BALLZS~2.MOD"}}));
+  // After a child process, and by the program's own hand: the stem whose
+  // files are gone keeps its part (its mixed case gives an upper-case
+  // extension).
+  forget_directory_listings();
+  Handle h = kNoHandle;
+  ASSERT_EQ(fs.create(dir.path() + "/BALLZS~1.BAK", &h), kDosOk);
+  fs.close(h);
+  EXPECT_EQ(aliases(fs, dir.path()), (Aliases{{"Ballz Song.BAK", "BALLZS~1.BAK"},
+                                              {"Ballzs Aaa.mod", "BALLZS~3.MOD"},
+                                              {"Ballzsong two.mod", "BALLZS~2.MOD"}}));
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/BALLZS~3.MOD").name, "Ballzs Aaa.mod");
+}
+
+TEST(PosixDirectoryListing, ARealNameTakesTheAliasOverNeverTheFile) {
+  TempDir dir;
+  write_text(dir / "Ballz Song.xm", "long");
+  PosixFileSystem fs;
+  const std::string alias = dir.path() + "/BALLZS~1.XM";
+  EXPECT_EQ(resolve_dos_path(alias).name, "Ballz Song.xm");
+  write_text(dir / "ballzs~1.txt", "short");  // made outside the program
+  EXPECT_FALSE(resolve_dos_path(alias).found);
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/BALLZS~2.XM").name, "Ballz Song.xm");
+  EXPECT_EQ(fs.dos_path_of(dir / "Ballz Song.xm"), fs.dos_path_of(dir.path()) + "/BALLZS~2.XM");
+}
+
+TEST(PosixDirectoryListing, ADirectoryMadeAgainHasNewAliases) {
+  TempDir dir;
+  PosixFileSystem fs;
+  ASSERT_EQ(fs.make_dir(dir.path() + "/SUB"), kDosOk);
+  write_text(dir / "SUB/Ballz Song.xm", "1");
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/SUB/BALLZS~1.XM").name, "Ballz Song.xm");
+  ASSERT_EQ(fs.remove(dir.path() + "/SUB/BALLZS~1.XM"), kDosOk);
+  ASSERT_EQ(fs.remove_dir(dir.path() + "/SUB"), kDosOk);
+  ASSERT_EQ(fs.make_dir(dir.path() + "/SUB"), kDosOk);
+  write_text(dir / "SUB/Ballzsong two.mod", "2");
+  EXPECT_EQ(resolve_dos_path(dir.path() + "/SUB/BALLZS~1.MOD").name, "Ballzsong two.mod");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
+#include <iterator>
 
 #include "platform/dos_names.h"
 #include "scratch.h"
@@ -100,6 +102,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"NOSUCH.MOD", "#2"}, ResolveCase{"NODIR/SONG.MOD", "#2"},
                       ResolveCase{"SONG.MOD/X", "#3"}, ResolveCase{"MUSIC", "#5"}));
 
+// Long names, and a case variant, each file holding its host stem.
+void write_long_names(const Scratch& dir) {
+  dir.mkdir("My Mods");
+  dir.write("My Mods/Ballz Song.xm", "ballz");
+  dir.write("SONG.MOD", "SONG");
+  dir.write("Song.mod", "Song");
+}
+
+class PosixFsAliasResolve : public PosixFileSystemTest, public ::testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(PosixFsAliasResolve, ReachesTheLongName) {
+  write_long_names(dir);
+  dir.write("My Mods/ballz-data_finalman-quickie.xm", "quickie");
+  dir.write("Long Target.mod", "target");
+  ASSERT_EQ(::symlink("Long Target.mod", dir.path("Long Link.mod").c_str()), 0);
+  const std::string asked = GetParam().asked;
+  EXPECT_EQ(content(fs, dir.dos(asked)), GetParam().expected) << dir.dos(asked);
+  CurrentDir in(dir.root());
+  EXPECT_EQ(content(fs, asked), GetParam().expected) << asked;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PosixFsAliasResolve,
+    ::testing::Values(ResolveCase{"MYMODS~1/BALLZS~1.XM", "ballz"}, ResolveCase{"mymods~1/ballzs~1.xm", "ballz"},
+                      ResolveCase{"MYMODS~1/BALLZ-~1.XM", "quickie"}, ResolveCase{"My Mods/BALLZS~1.XM", "ballz"},
+                      ResolveCase{"MYMODS~1/Ballz Song.xm", "ballz"}, ResolveCase{"MYMODS~1/../SONG~1.MOD", "Song"},
+                      ResolveCase{"SONG.MOD", "SONG"}, ResolveCase{"LONGTA~1.MOD", "target"},
+                      ResolveCase{"MYMODS~1/BALLZS~2.XM", "#2"},
+                      ResolveCase{"LONGLI~1.MOD", "#2"},  // links have no alias
+                      ResolveCase{"MYMODS~2/BALLZS~1.XM", "#2"}));
+
 TEST_F(PosixFileSystemTest, LeadingSeparatorMeansTheRoot) {
   dir.write("a.txt", "root");
   CurrentDir in("/");
@@ -123,6 +156,77 @@ TEST_F(PosixFileSystemTest, NewNamesAreWrittenInUpperCase) {
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"Music", "NEWDIR", "RENAMED.TXT", "SECOND.TXT"}));
   EXPECT_EQ(dir.list("Music"), (std::vector<std::string>{"NEW.TXT", "kept.txt"}));
   EXPECT_EQ(dir.read("Music/kept.txt"), "rewritten");
+}
+
+struct NewNameCase {
+  const char* existing;  // host name beside the new one
+  const char* asked;     // DOS name of the new entry
+  const char* made;      // host name it gets; "" when it is refused
+};
+
+void PrintTo(const NewNameCase& c, std::ostream* os) { *os << c.asked << " beside " << c.existing; }
+
+class PosixFsNewName : public PosixFileSystemTest, public ::testing::WithParamInterface<NewNameCase> {};
+
+// Every way of making a name: create, rename, link and make_dir.
+TEST_P(PosixFsNewName, AnAliasPartMakesTheLongStem) {
+  const NewNameCase& c = GetParam();
+  dir.write(c.existing, "old");
+  dir.write("OTHER.TXT", "other");
+  const std::vector<std::string> before = dir.list();
+  using Make = std::function<int(const std::string&)>;
+  const std::pair<const char*, Make> ways[] = {
+      {"create", [&](const std::string& p) { return write_file(fs, p, "new"); }},
+      {"rename", [&](const std::string& p) { return fs.rename(dir.dos("OTHER.TXT"), p); }},
+      {"link", [&](const std::string& p) { return fs.link(dir.dos("OTHER.TXT"), p); }},
+      {"make_dir", [&](const std::string& p) { return fs.make_dir(p); }},
+  };
+  for (const auto& [way, make] : ways) {
+    const int status = make(dir.dos(c.asked));
+    std::vector<std::string> after = dir.list();
+    if (*c.made == '\0') {
+      EXPECT_EQ(status, kDosAccessDenied) << way;
+      EXPECT_EQ(after, before) << way;
+      EXPECT_EQ(dir.read(c.existing), "old") << way;
+      continue;
+    }
+    EXPECT_EQ(status, kDosOk) << way;
+    EXPECT_TRUE(dir.exists(c.made)) << way;
+    // The search shows it under the name asked for, and the name reaches it.
+    const std::vector<DirEntry> found = fs.find(dir.dos(c.asked), kMaskEverything);
+    ASSERT_EQ(found.size(), 1u) << way;
+    EXPECT_EQ(found[0].long_name.empty() ? found[0].name : found[0].long_name, c.made) << way;
+    FileId id;
+    EXPECT_EQ(fs.identify(dir.dos(c.asked), &id), kDosOk) << way;
+    EXPECT_EQ(id, found[0].id) << way;
+    if (std::string(way) == "make_dir") {
+      EXPECT_EQ(fs.remove_dir(dir.dos(c.asked)), kDosOk);
+    } else {
+      EXPECT_EQ(fs.remove(dir.dos(c.asked)), kDosOk) << way;
+      if (std::string(way) == "rename") dir.write("OTHER.TXT", "other");
+    }
+    EXPECT_EQ(dir.list(), before) << way;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PosixFsNewName,
+    ::testing::Values(NewNameCase{"Ballz Song.xm", "BALLZS~1.BAK", "Ballz Song.bak"},
+                      NewNameCase{"Ballz Song.xm", "ballzs~1.bak", "Ballz Song.bak"},
+                      NewNameCase{"Ballz Song.XM", "BALLZS~1.BAK", "Ballz Song.BAK"},
+                      NewNameCase{"ballz song.669", "BALLZS~1.BAK", "ballz song.bak"},
+                      NewNameCase{"Ballz Song.xm", "BALLZS~1", "Ballz Song"},
+                      NewNameCase{"Ballz Song.xm", "BALLZS~2.BAK", "BALLZS~2.BAK"},  // no stem has that part
+                      NewNameCase{"song.flac", "SONG~1.BAK", ""}));  // song.bak would be SONG.BAK
+
+TEST_F(PosixFileSystemTest, ANewNameNeverReachesWhatIsThere) {
+  dir.write("Ballz Song.xm", "ballz");
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink("target", dir.path("Ballz Song.bak").c_str()), 0);
+  EXPECT_EQ(write_file(fs, dir.dos("BALLZS~1.BAK"), "new"), kDosAccessDenied);
+  EXPECT_EQ(content(fs, dir.dos("BALLZS~1.BAK")), "#2");
+  EXPECT_EQ(dir.read("target"), "kept");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"Ballz Song.bak", "Ballz Song.xm", "target"}));
 }
 
 TEST_F(PosixFileSystemTest, CreatedFilesAreTheOwnersOnly) {
@@ -181,7 +285,10 @@ TEST_F(PosixFileSystemTest, RenameNeverReplaces) {
   EXPECT_EQ(fs.rename(dir.path("A.TXT"), dir.path("b.txt")), kDosAccessDenied);
   EXPECT_EQ(fs.rename(dir.path("A.TXT"), dir.path("B.TXT")), kDosAccessDenied);  // other case
   EXPECT_EQ(fs.rename(dir.path("A.TXT"), dir.path("a.txt")), kDosAccessDenied);  // itself
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  dir.write("Ballz Song.xm", "ballz");
+  EXPECT_EQ(fs.rename(dir.path("A.TXT"), dir.path("BALLZS~1.XM")), kDosAccessDenied);  // an alias
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"Ballz Song.xm", "a.txt", "b.txt"}));
+  EXPECT_EQ(dir.read("Ballz Song.xm"), "ballz");
   EXPECT_EQ(dir.read("b.txt"), "b");
   EXPECT_EQ(fs.rename(dir.path("NONE.TXT"), dir.path("C.TXT")), kDosFileNotFound);
 }
@@ -276,22 +383,65 @@ TEST_F(PosixFileSystemTest, FindShowsTheEightThreeView) {
   ASSERT_EQ(::symlink("Sub", dir.path("linkdir").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0644), 0);
 
+  dir.mkdir("My Mods");
+
+  // Links and FIFOs never; a long name under its alias, with the host name.
   const std::vector<DirEntry> files = fs.find(dir.dos("*.*"), kMaskFiles);
-  EXPECT_EQ(names(files), (std::vector<std::string>{"README", "RO.TXT", "SONG.MOD"}));
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[0].size, 2u);
-  EXPECT_EQ(files[0].attr, kAttrArchive);
-  EXPECT_EQ(files[1].attr, kAttrArchive | kAttrReadOnly);
-  EXPECT_EQ(files[2].size, 4u);
+  struct Shown {
+    const char* name;
+    const char* host_name;
+    bool alias;
+  };
+  const Shown expected[] = {{"AB~1.C", "a.b.c", true},           {"CAF_~1.MOD", "caf\xc3\xa9.mod", true},
+                            {"HIDDEN~1", ".hidden", true},        {"LONGFI~1.MOD", "LongFileName.mod", true},
+                            {"MYSONG~1.MOD", "my song.mod", true}, {"README", "ReadMe", false},
+                            {"RO.TXT", "ro.txt", false},          {"SONG.MOD", "song.mod", false}};
+  ASSERT_EQ(files.size(), std::size(expected));
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Shown& e = expected[i];
+    EXPECT_EQ(files[i].name, e.name);
+    EXPECT_EQ(files[i].long_name, e.alias ? e.host_name : "") << e.name;
+    const struct stat st = dir.stat(e.host_name);
+    EXPECT_EQ(files[i].id, (FileId{st.st_dev, st.st_ino})) << e.name;
+  }
+  EXPECT_EQ(files[5].size, 2u);
+  EXPECT_EQ(files[5].attr, kAttrArchive);
+  EXPECT_EQ(files[6].attr, kAttrArchive | kAttrReadOnly);
+  EXPECT_EQ(files[7].size, 4u);
 
   const std::vector<DirEntry> all = fs.find(dir.path("*.*"), kMaskEverything);
-  EXPECT_EQ(names(all), (std::vector<std::string>{".", "..", "README", "RO.TXT", "SONG.MOD", "SUB"}));
+  EXPECT_EQ(names(all), (std::vector<std::string>{".", "..", "AB~1.C", "CAF_~1.MOD", "HIDDEN~1", "LONGFI~1.MOD",
+                                                  "MYMODS~1", "MYSONG~1.MOD", "README", "RO.TXT", "SONG.MOD", "SUB"}));
   for (const DirEntry& e : all) {
-    EXPECT_EQ(e.attr & kAttrDirectory, (e.name[0] == '.' || e.name == "SUB") ? kAttrDirectory : 0) << e.name;
+    const bool is_dir = e.name[0] == '.' || e.name == "SUB" || e.name == "MYMODS~1";
+    EXPECT_EQ(e.attr & kAttrDirectory, is_dir ? kAttrDirectory : 0) << e.name;
   }
-  EXPECT_EQ(names(fs.find(dir.path("*"), kAttrDirectory)), (std::vector<std::string>{".", "..", "README", "SUB"}));
-  EXPECT_EQ(names(fs.find(dir.path("*.MOD"), kMaskEverything)), (std::vector<std::string>{"SONG.MOD"}));
+  EXPECT_EQ(names(fs.find(dir.path("*"), kAttrDirectory)),
+            (std::vector<std::string>{".", "..", "HIDDEN~1", "MYMODS~1", "README", "SUB"}));
+  EXPECT_EQ(names(fs.find(dir.path("*.MOD"), kMaskEverything)),
+            (std::vector<std::string>{"CAF_~1.MOD", "LONGFI~1.MOD", "MYSONG~1.MOD", "SONG.MOD"}));
   EXPECT_EQ(names(fs.find(dir.path("S*"), kMaskEverything)), (std::vector<std::string>{"SUB"}));
+}
+
+// A name without wildcards finds what the wildcard search shows under it.
+TEST_F(PosixFileSystemTest, FindOfOneNameAgreesWithTheWildcardSearch) {
+  for (const char* name : {"Ballz Song.xm", "LONGFILE.MOD", "song.mod", "Song.mod", "readme"}) dir.write(name, "x");
+  dir.mkdir("My Mods");
+  ASSERT_EQ(::symlink("song.mod", dir.path("LINK.MOD").c_str()), 0);
+  const std::vector<DirEntry> all = fs.find(dir.path("*.*"), kMaskEverything);
+  for (const char* pattern : {"BALLZS~1.XM", "ballzs~1.xm", "LONGFILENAME.MODULE", "SONG.MOD", "SONG~1.MOD",
+                              "MYMODS~1", "README", "README.", "LINK.MOD", "Ballz Song.xm", "BALLZS~2.XM", ".", "..",
+                              "SONG.MOD.X", ""}) {
+    std::vector<std::string> expected;
+    for (const DirEntry& e : all) {
+      if (dos_wildcard_match(pattern, e.name)) expected.push_back(e.name);
+    }
+    EXPECT_EQ(names(fs.find(dir.path(pattern), kMaskEverything)), expected) << pattern;
+  }
+  const std::vector<DirEntry> one = fs.find(dir.path("BALLZS~1.XM"), kMaskFiles);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].long_name, "Ballz Song.xm");
+  EXPECT_TRUE(fs.find(dir.path("MYMODS~1"), kMaskFiles).empty());  // a directory needs the mask bit
 }
 
 TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
@@ -302,11 +452,13 @@ TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
   dir.write("dup.mod", "regular");
   ASSERT_EQ(::symlink("dup.mod", dir.path("Dup.mod").c_str()), 0);  // first in byte order
 
+  // The later spellings, and the file whose name a link has, under aliases.
   const std::vector<DirEntry> files = fs.find(dir.path("*.*"), kMaskFiles);
-  EXPECT_EQ(names(files), (std::vector<std::string>{"A.TXT", "B.TXT", "TUNE.MOD"}));
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[2].size, 2u);
-  EXPECT_EQ(content(fs, dir.path(files[2].name)), "up");
+  EXPECT_EQ(names(files), (std::vector<std::string>{"A.TXT", "B.TXT", "DUP~1.MOD", "TUNE.MOD", "TUNE~1.MOD"}));
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[3].size, 2u);
+  const std::pair<const char*, const char*> reached[] = {{"TUNE.MOD", "up"}, {"TUNE~1.MOD", "lower"}, {"DUP~1.MOD", "regular"}};
+  for (const auto& [name, text] : reached) EXPECT_EQ(content(fs, dir.path(name)), text) << name;
 }
 
 TEST_F(PosixFileSystemTest, FindInAMissingDirectoryOrTheRoot) {
@@ -326,6 +478,43 @@ TEST_F(PosixFileSystemTest, FindUsesTheCurrentDirectory) {
   EXPECT_EQ(names(fs.find("C:*.MOD", kMaskFiles)), (std::vector<std::string>{"B.MOD"}));
   EXPECT_EQ(names(fs.find("MUSIC\\*.*", kMaskFiles)), (std::vector<std::string>{"A.MOD"}));
   EXPECT_EQ(names(fs.find("music/*.*", kMaskFiles)), (std::vector<std::string>{"A.MOD"}));
+}
+
+struct TypedCase {
+  const char* typed;  // relative to the test directory
+  const char* dos;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.typed; }
+
+class PosixFsDosPathOf : public PosixFileSystemTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(PosixFsDosPathOf, NamesWhatExistsAsTheSearchShowsIt) {
+  write_long_names(dir);
+  ASSERT_EQ(::symlink("My Mods", dir.path("Mods Link").c_str()), 0);
+  CurrentDir in(dir.root());
+  EXPECT_EQ(fs.dos_path_of(GetParam().typed), GetParam().dos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PosixFsDosPathOf,
+    ::testing::Values(TypedCase{"My Mods/Ballz Song.xm", "MYMODS~1/BALLZS~1.XM"},
+                      TypedCase{"My Mods\\Ballz Song.xm", "MYMODS~1\\BALLZS~1.XM"},
+                      TypedCase{"My Mods/*.mod", "MYMODS~1/*.mod"}, TypedCase{"Song.mod", "SONG~1.MOD"},
+                      TypedCase{"SONG.MOD", "SONG.MOD"}, TypedCase{"song.mod", "song.mod"},
+                      TypedCase{"music\\song", "music\\song"}, TypedCase{"My Mods/new.xm", "MYMODS~1/new.xm"},
+                      TypedCase{"./My Mods/../Song.mod", "./MYMODS~1/../SONG~1.MOD"},
+                      TypedCase{"My Mods//Ballz Song.xm/", "MYMODS~1//BALLZS~1.XM/"},
+                      TypedCase{"C:My Mods", "MYMODS~1"}, TypedCase{"Mods Link/Ballz Song.xm", "Mods Link/Ballz Song.xm"},
+                      TypedCase{"Song.mod/x", "SONG~1.MOD/x"}, TypedCase{"", ""}));
+
+TEST_F(PosixFileSystemTest, DosPathOfAFullPathReachesTheSameFile) {
+  write_long_names(dir);
+  const std::string dos = fs.dos_path_of(dir.path("My Mods/Ballz Song.xm"));
+  EXPECT_EQ(dos[0], '/');
+  EXPECT_TRUE(dos.ends_with("/MYMODS~1/BALLZS~1.XM")) << dos;
+  EXPECT_EQ(content(fs, dos), "ballz");
+  EXPECT_EQ(fs.dos_path_of(dir.path("My Mods/") + "*.mod"), dos.substr(0, dos.size() - 11) + "*.mod");
 }
 
 uint32_t packed_of(int year, int month, int day, int hour, int minute, int second) {
@@ -466,7 +655,25 @@ INSTANTIATE_TEST_SUITE_P(Names, PosixFsTakePlace,
                                            PlaceCase{"SONG.669", 0644, "SONG.MOD", "SONG.MOD", 0644},
                                            PlaceCase{"tune1.mod", 0400, "tune1.669", "tune1.669", 0600},
                                            PlaceCase{"song.s3m", 0666, "SONG", "song", 0666},
-                                           PlaceCase{"tune.mod", 0644, "OTHER.XM", "OTHER.XM", 0644}));
+                                           PlaceCase{"tune.mod", 0644, "OTHER.XM", "OTHER.XM", 0644},
+                                           PlaceCase{"Long Name.mod", 0644, "LONGNA~1.XM", "Long Name.xm", 0644},
+                                           PlaceCase{"Long Name.MOD", 0644, "LONGNA~1.S3M", "Long Name.S3M", 0644},
+                                           PlaceCase{"long name", 0644, "LONGNA~1.XM", "long name.xm", 0644},
+                                           PlaceCase{"Long Name.mod", 0644, "LONGNA~2.XM", "LONGNA~2.XM", 0644}));
+
+TEST_F(PosixFileSystemTest, TakePlaceByAliasesKeepsTheLongName) {
+  dir.write("Ballz Song.mod", "old", 0640);
+  dir.write("Ballz Song.txt", "notes");
+  dir.write("PLIX$$$.TMP", "stamped", 0600);
+  EXPECT_EQ(fs.take_place(dir.dos("PLIX$$$.TMP"), dir.dos("BALLZS~1.MOD"), dir.dos("BALLZS~1.MOD")), kDosOk);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"Ballz Song.mod", "Ballz Song.txt"}));
+  EXPECT_EQ(dir.read("Ballz Song.mod"), "stamped");
+  EXPECT_EQ(dir.stat("Ballz Song.mod").st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.read("Ballz Song.txt"), "notes");
+  const std::vector<DirEntry> found = fs.find(dir.dos("BALLZS~1.MOD"), kMaskFiles);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].long_name, "Ballz Song.mod");
+}
 
 }  // namespace
 }  // namespace plix

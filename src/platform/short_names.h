@@ -1,0 +1,137 @@
+// Short aliases for host names that are no 8.3 name, as Windows shows long
+// names to DOS programs. Pure rules over one directory's names; no host
+// calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace plix {
+
+// A host name split where its alias is made from: at the last dot; a
+// leading dot belongs to the stem (".hidden" has no extension).
+struct HostNameParts {
+  std::string_view stem;
+  std::string_view ext;  // without the dot
+};
+HostNameParts split_host_name(std::string_view name);
+
+// One part of a host name as an alias may hold it: a to z in upper case,
+// blanks and dots dropped, every other character that no 8.3 name holds
+// (one UTF-8 character counting once, an ill-formed byte each) an '_'.
+std::string alias_clean(std::string_view part);
+
+// What every alias of a stem starts from: its first six cleaned
+// characters, "_" when none is left.
+std::string alias_basis(std::string_view stem);
+
+// `basis` '~' n, cut in front of the '~' to fit eight characters; "" when
+// n leaves no room for any of the basis.
+std::string alias_name_part(std::string_view basis, uint32_t n);
+
+// The dot and the first three cleaned characters of `ext`; "" when none.
+std::string alias_extension(std::string_view ext);
+
+// `ext` in lower case when the letters of `sample_ext` are all lower (those
+// of `sample_stem` when `sample_ext` has no letter), in upper case otherwise.
+std::string extension_in_case_of(std::string_view ext, std::string_view sample_ext, std::string_view sample_stem);
+
+// The name parts given to the stems of one directory. They are kept for the
+// whole run, so an alias once shown names the same file while the run lasts.
+class AliasParts {
+ public:
+  // What holds a name part: a stem, for all its files; or one file of it
+  // (`name`), when another file of the stem already shows the alias that
+  // stem's part would give it.
+  struct Holder {
+    std::string stem;
+    std::string name;  // "" for the stem's own part
+  };
+
+  const std::string* part_of_stem(const std::string& stem) const;
+  const std::string* part_of_name(const std::string& name) const;
+  const Holder* holder_of(const std::string& part) const;
+  // Gives `holder` the name part of the lowest number of its stem's basis
+  // that no holder has and `refused` allows; nullptr when none is left.
+  const std::string* give(const Holder& holder, const std::function<bool(const std::string&)>& refused);
+  void take_back(const std::string& part);
+  void clear();
+
+ private:
+  std::unordered_map<std::string, std::string> of_stem_;
+  std::unordered_map<std::string, std::string> of_name_;
+  std::unordered_map<std::string, Holder> holders_;
+  std::unordered_map<std::string, uint32_t> lowest_open_;  // basis -> every lower number is held
+};
+
+// One directory's entries as the directory search shows them: an entry of
+// a valid 8.3 name under that name in upper case when it is the first
+// spelling of it in byte order, every other one the search reports under an
+// alias. An alias never equals the name part of a real name (the upper-case
+// name of any entry of a valid 8.3 name, of any kind), so that no alias can
+// stand for another entry.
+class DirectoryNames {
+ public:
+  struct Entry {
+    std::string name;  // host name
+    bool shown;        // the search reports it: a regular file or a directory
+  };
+  struct Reported {
+    std::string dos_name;
+    const std::string* host_name;
+    bool alias;
+  };
+  // A new entry asked for by a DOS name whose name part is a stem's alias
+  // part: `name` is where it goes, "" when it cannot be made there (it
+  // exists, or the search would show it under another name).
+  struct NewName {
+    bool of_stem = false;
+    std::string name;
+  };
+
+  DirectoryNames(AliasParts* parts, std::vector<Entry> entries);
+
+  void add(const std::string& name, bool shown);
+  void remove(const std::string& name);
+
+  // The first entry in byte order whose name in upper case is `upper`.
+  const std::string* first_spelling(const std::string& upper) const;
+  // The entry shown under the alias `upper`.
+  const std::string* aliased(const std::string& upper) const;
+  // The entry the search reports under `upper`.
+  const std::string* reported_as(const std::string& upper) const;
+  // What the search reports `name` as; "" when nothing.
+  std::string dos_name_of(const std::string& name) const;
+  // Every entry the search reports, in the order of the DOS names.
+  std::vector<Reported> reported() const;
+
+  NewName new_name_for(const std::string& upper) const;
+  // Whether the search would report a new entry `name` as `upper`.
+  bool reports_new_as(const std::string& name, const std::string& upper) const;
+
+ private:
+  bool needs_alias(const std::string& name, bool shown) const;
+  void for_each_of_stem(const std::string& stem, const std::function<void(const std::string&, bool)>& visit) const;
+  const std::string* stem_part(const std::string& stem);
+  void give_alias(const std::string& name);
+  void drop_alias(const std::string& name);
+  void add_real(const std::string& upper);
+  void take_back(const std::string& part);
+  bool refused(const std::string& part) const { return real_parts_.count(part) != 0; }
+
+  AliasParts* parts_;
+  std::map<std::string, bool> entries_;                               // host name -> shown
+  std::unordered_map<std::string, std::set<std::string>> spellings_;  // upper case -> host spellings
+  std::unordered_map<std::string, uint32_t> real_parts_;              // name part -> real names with it
+  std::unordered_map<std::string, std::string> alias_of_;             // host name -> alias
+  std::unordered_map<std::string, std::string> aliased_;              // alias -> host name
+};
+
+}  // namespace plix
