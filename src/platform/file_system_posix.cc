@@ -151,7 +151,10 @@ Match match_component(const std::string& dir, std::string_view component, bool f
   }
   if (listing != nullptr) {
     DirectoryNames::NewName made = listing->names.new_name_for(key);
-    if (made.of_stem) out.new_name = std::move(made.name);
+    if (made.of_stem) out.new_name = made.name;
+    // Only a name about to be made is held to its alias.
+    if (made.pin && for_new) listing->names.pin(made.name, key);
+    if (made.pin && !for_new) out.new_name.clear();
   }
   return out;
 }
@@ -232,7 +235,11 @@ std::string stamped_name(const HostPath& target, const HostPath& model) {
     name.append(".").append(extension_in_case_of(target.name.substr(dot + 1), split.ext, split.stem));
   }
   Listing* listing = listing_of(listing_dir(target.dir), false);
-  return listing != nullptr && listing->names.reports_new_as(name, asked) ? name : target.new_name;
+  if (listing == nullptr) return target.new_name;
+  if (listing->names.reports_new_as(name, asked)) return name;
+  if (!listing->names.may_pin(name, asked)) return target.new_name;
+  listing->names.pin(name, asked);
+  return name;
 }
 
 uint8_t attributes_of(const struct stat& st) {
@@ -599,8 +606,10 @@ int PosixFileSystem::identify(std::string_view path, FileId* id) {
 }
 
 std::string PosixFileSystem::dos_path_of(std::string_view typed) {
-  typed = strip_drive(typed);
-  std::string out;
+  // A drive prefix means nothing here, but stays as the user wrote it.
+  const std::string_view rest = strip_drive(typed);
+  std::string out(typed.substr(0, typed.size() - rest.size()));
+  typed = rest;
   std::string dir = !typed.empty() && is_separator(typed[0]) ? "/" : "";
   size_t at = 0;
   while (at < typed.size()) {

@@ -162,6 +162,11 @@ void AliasParts::clear() { *this = AliasParts(); }
 
 DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : parts_(parts) {
   for (Entry& e : entries) {
+    // A pinned entry holds no name of its own, only its alias.
+    if (pinned(e.name)) {
+      entries_.emplace(std::move(e.name), e.shown);
+      continue;
+    }
     std::set<std::string>& spellings = spellings_[dos_upper(e.name)];
     if (spellings.empty() && is_valid_83_name(e.name)) add_real(dos_upper(e.name));
     spellings.insert(e.name);
@@ -181,6 +186,10 @@ DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : 
 
 void DirectoryNames::add(const std::string& name, bool shown) {
   if (!entries_.emplace(name, shown).second) return;
+  if (pinned(name)) {
+    if (shown) give_alias(name);
+    return;
+  }
   const bool valid = is_valid_83_name(name);
   const std::string upper = dos_upper(name);
   std::set<std::string>& spellings = spellings_[upper];
@@ -195,6 +204,7 @@ void DirectoryNames::add(const std::string& name, bool shown) {
 void DirectoryNames::remove(const std::string& name) {
   if (entries_.erase(name) == 0) return;
   drop_alias(name);
+  if (pinned(name)) return;
   const bool valid = is_valid_83_name(name);
   const std::string upper = dos_upper(name);
   auto it = spellings_.find(upper);
@@ -267,12 +277,22 @@ DirectoryNames::NewName DirectoryNames::new_name_for(const std::string& upper) c
     });
     name.append(".").append(extension_in_case_of(std::string_view(upper).substr(dot + 1), sample_ext, stem));
   }
-  if (reports_new_as(name, upper)) out.name = std::move(name);
+  if (reports_new_as(name, upper)) {
+    out.name = std::move(name);
+  } else if (may_pin(name, upper)) {
+    out.name = std::move(name);
+    out.pin = true;
+  }
   return out;
+}
+
+bool DirectoryNames::may_pin(const std::string& name, const std::string& upper) const {
+  return entries_.count(name) == 0 && aliased_.count(upper) == 0 && spellings_.count(upper) == 0;
 }
 
 bool DirectoryNames::reports_new_as(const std::string& name, const std::string& upper) const {
   if (entries_.count(name) != 0) return false;
+  if (const std::string* pin = parts_->pin_of(name)) return *pin == upper && aliased_.count(upper) == 0;
   if (is_valid_83_name(name)) {
     const std::string* first = first_spelling(dos_upper(name));
     if (first == nullptr || name < *first) return dos_upper(name) == upper;
@@ -286,6 +306,7 @@ bool DirectoryNames::reports_new_as(const std::string& name, const std::string& 
 
 bool DirectoryNames::needs_alias(const std::string& name, bool shown) const {
   if (!shown) return false;
+  if (pinned(name)) return true;
   if (!is_valid_83_name(name)) return true;
   return *first_spelling(dos_upper(name)) != name;
 }
@@ -309,6 +330,12 @@ const std::string* DirectoryNames::stem_part(const std::string& stem) {
 // file of the stem shows that alias already, else a part of its own.
 void DirectoryNames::give_alias(const std::string& name) {
   drop_alias(name);
+  if (const std::string* pin = parts_->pin_of(name)) {
+    if (aliased_.count(*pin) != 0) return;  // another file shows it: this one cannot
+    alias_of_[name] = *pin;
+    aliased_[*pin] = name;
+    return;
+  }
   const HostNameParts split = split_host_name(name);
   const std::string ext = alias_extension(split.ext);
   const std::string* part = parts_->part_of_name(name);

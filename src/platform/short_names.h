@@ -64,7 +64,17 @@ class AliasParts {
   void take_back(const std::string& part);
   void clear();
 
+  // A name the program made under an alias keeps that alias for the run,
+  // even when it is an 8.3 name that the search would show as itself:
+  // `song.bak` made as SONG~1.BAK beside `SONG.MOD` is not SONG.BAK.
+  void pin(const std::string& name, const std::string& alias) { pins_[name] = alias; }
+  const std::string* pin_of(const std::string& name) const {
+    auto it = pins_.find(name);
+    return it == pins_.end() ? nullptr : &it->second;
+  }
+
  private:
+  std::unordered_map<std::string, std::string> pins_;  // host name -> alias
   std::unordered_map<std::string, std::string> of_stem_;
   std::unordered_map<std::string, std::string> of_name_;
   std::unordered_map<std::string, Holder> holders_;
@@ -90,10 +100,12 @@ class DirectoryNames {
   };
   // A new entry asked for by a DOS name whose name part is a stem's alias
   // part: `name` is where it goes, "" when it cannot be made there (it
-  // exists, or the search would show it under another name).
+  // exists, or a link or device holds the alias asked for); `pin` when it
+  // must keep the alias to be shown under it.
   struct NewName {
     bool of_stem = false;
     std::string name;
+    bool pin = false;
   };
 
   DirectoryNames(AliasParts* parts, std::vector<Entry> entries);
@@ -115,9 +127,14 @@ class DirectoryNames {
   NewName new_name_for(const std::string& upper) const;
   // Whether the search would report a new entry `name` as `upper`.
   bool reports_new_as(const std::string& name, const std::string& upper) const;
+  // Whether `name` could be made to be shown as `upper` by pinning it.
+  bool may_pin(const std::string& name, const std::string& upper) const;
+  // A new entry `name` will be shown as the alias `upper` for the run.
+  void pin(const std::string& name, const std::string& upper) { parts_->pin(name, upper); }
 
  private:
   bool needs_alias(const std::string& name, bool shown) const;
+  bool pinned(const std::string& name) const { return parts_->pin_of(name) != nullptr; }
   void for_each_of_stem(const std::string& stem, const std::function<void(const std::string&, bool)>& visit) const;
   const std::string* stem_part(const std::string& stem);
   void give_alias(const std::string& name);

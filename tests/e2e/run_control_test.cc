@@ -119,11 +119,12 @@ TEST(RunControl, FileListFiltersAndReverseOrder) {
   make_file(dir / "OLD.BAK", 9000);         // backups are never listed
   make_file(dir / "PLIXTMP.$$$", 9000);     // the archive work name
   make_file(dir / "PLIX$$$.TMP", 9000);     // a work file left behind
-  make_file(dir / "long file name.dat", 9000);  // not a DOS name
+  make_file(dir / "long file name.dat", 9000);  // listed under its alias
   ASSERT_EQ(symlink("C.DAT", (dir / "LINK.DAT").c_str()), 0);
   const BinaryRun run = run_binary(dir.path(), {"*.*"}, kNoPath);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file("C.DAT") + unknown_file("B.DAT") + unknown_file("A.DAT") + "\n");
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file("LONGFI~1.DAT (long file name.dat)") + unknown_file("C.DAT") +
+                         unknown_file("B.DAT") + unknown_file("A.DAT") + "\n");
 }
 
 TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {

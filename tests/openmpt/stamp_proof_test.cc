@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -30,7 +32,7 @@ struct ProofCase {
   std::string name;        // the test's name
   std::string module;      // what the module is, for messages and the cache
   Format format = Format::kNone;
-  std::string file_name;   // its 8.3 name in the run's directory
+  std::string file_name;   // its host name in the run's directory
   std::function<Bytes()> load;
   unsigned lines = 1;
   bool dont_kill = false;
@@ -44,21 +46,22 @@ std::string test_name_part(const std::string& s) {
   return out;
 }
 
-// The module's name cut to an 8.3 name the directory search reports.
-std::string dos_name(const std::string& file) {
-  const size_t dot = file.rfind('.');
-  std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot + 1);
-  auto clean = [](std::string s, size_t width) {
-    std::string out;
-    for (char c : s) {
-      if (out.size() == width) break;
-      out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? static_cast<char>(std::toupper(c)) : '_';
-    }
-    return out;
-  };
-  stem = clean(stem, 8);
-  ext = clean(ext, 3);
-  return ext.empty() ? stem : stem + "." + ext;
+// The names the corpus modules had where they were found (blanks and all),
+// from the manifest: the modules are stamped under those long names.
+std::map<std::string, std::string> source_names(const fs::path& corpus) {
+  std::map<std::string, std::string> out;
+  std::ifstream manifest(corpus / "MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);  // the heading
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    if (fields.size() < 5) continue;
+    const std::string& source = fields[4];
+    out[fields[0]] = source.substr(source.rfind('/') + 1);
+  }
+  return out;
 }
 
 std::string upper(std::string s) {
@@ -78,6 +81,7 @@ std::vector<ProofCase> modules() {
     c.skip = "the corpus folder " + corpus.string() + " is missing";
     out.push_back(c);
   } else {
+    const std::map<std::string, std::string> long_names = source_names(corpus);
     for (const auto& [folder, format] : folders) {
       std::vector<fs::path> files;
       if (fs::is_directory(corpus / folder)) {
@@ -91,7 +95,8 @@ std::vector<ProofCase> modules() {
         c.name = test_name_part(std::string(folder) + "_" + path.filename().string());
         c.module = std::string(folder) + "/" + path.filename().string();
         c.format = format;
-        c.file_name = dos_name(path.filename().string());
+        const auto known = long_names.find(c.module);
+        c.file_name = known != long_names.end() && !known->second.empty() ? known->second : path.filename().string();
         c.load = [path] { return read_file(path.string()); };
         c.no_mod_sig = format == Format::kMod15;
         out.push_back(c);
@@ -205,11 +210,28 @@ std::vector<std::string> message_lines(const std::string& message) {
   return lines;
 }
 
+bool all_letters_lower(const std::string& text) {
+  bool lower = false;
+  for (char c : text) {
+    if (std::isupper(static_cast<unsigned char>(c))) return false;
+    lower = lower || std::islower(static_cast<unsigned char>(c));
+  }
+  return lower;
+}
+
+// A corrected extension follows the letter case of the old one (of the
+// stem when the old one has no letters).
 std::string canonical_name(const std::string& file_name, Format f) {
   const size_t dot = file_name.rfind('.');
   const std::string stem = file_name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : upper(file_name.substr(dot));
-  return ext == format_info(f).extension ? file_name : stem + format_info(f).extension;
+  const std::string old_ext = dot == std::string::npos ? "" : file_name.substr(dot);
+  const std::string ext = format_info(f).extension;
+  if (upper(old_ext) == ext) return file_name;
+  const bool has_letter = std::any_of(old_ext.begin(), old_ext.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  if (!all_letters_lower(has_letter ? old_ext : stem)) return stem + ext;
+  std::string lower_ext = ext;
+  for (char& c : lower_ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return stem + lower_ext;
 }
 
 // Test parameters print as their names.

@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NewNameCase{"ballz song.669", "BALLZS~1.BAK", "ballz song.bak"},
                       NewNameCase{"Ballz Song.xm", "BALLZS~1", "Ballz Song"},
                       NewNameCase{"Ballz Song.xm", "BALLZS~2.BAK", "BALLZS~2.BAK"},  // no stem has that part
-                      NewNameCase{"song.flac", "SONG~1.BAK", ""}));  // song.bak would be SONG.BAK
+                      // song.bak would be SONG.BAK: it keeps the alias for the run.
+                      NewNameCase{"song.flac", "SONG~1.BAK", "song.bak"}));
 
 TEST_F(PosixFileSystemTest, ANewNameNeverReachesWhatIsThere) {
   dir.write("Ballz Song.xm", "ballz");
@@ -505,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"music\\song", "music\\song"}, TypedCase{"My Mods/new.xm", "MYMODS~1/new.xm"},
                       TypedCase{"./My Mods/../Song.mod", "./MYMODS~1/../SONG~1.MOD"},
                       TypedCase{"My Mods//Ballz Song.xm/", "MYMODS~1//BALLZS~1.XM/"},
-                      TypedCase{"C:My Mods", "MYMODS~1"}, TypedCase{"Mods Link/Ballz Song.xm", "Mods Link/Ballz Song.xm"},
+                      TypedCase{"C:My Mods", "C:MYMODS~1"}, TypedCase{"Mods Link/Ballz Song.xm", "Mods Link/Ballz Song.xm"},
                       TypedCase{"Song.mod/x", "SONG~1.MOD/x"}, TypedCase{"", ""}));
 
 TEST_F(PosixFileSystemTest, DosPathOfAFullPathReachesTheSameFile) {

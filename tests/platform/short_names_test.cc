@@ -217,7 +217,8 @@ struct NewCase {
   std::vector<std::string> entries;
   const char* asked;
   bool of_stem;
-  const char* name;  // "" when it cannot be made
+  const char* name;     // "" when it cannot be made
+  bool pinned = false;  // shown under the alias only because it keeps it
 };
 
 void PrintTo(const NewCase& c, std::ostream* os) { *os << c.asked << " beside " << c.entries[0]; }
@@ -230,7 +231,29 @@ TEST_P(ShortNamesNew, AnAliasPartMakesTheLongStem) {
   const DirectoryNames::NewName made = names.new_name_for(GetParam().asked);
   EXPECT_EQ(made.of_stem, GetParam().of_stem);
   EXPECT_EQ(made.name, GetParam().name);
-  if (!made.name.empty()) EXPECT_TRUE(names.reports_new_as(made.name, GetParam().asked));
+  EXPECT_EQ(made.pin, GetParam().pinned);
+  if (!made.name.empty() && !made.pin) EXPECT_TRUE(names.reports_new_as(made.name, GetParam().asked));
+}
+
+TEST(ShortNames, ANamePinnedToItsAliasLeavesItsOwnNameFree) {
+  AliasParts parts;
+  DirectoryNames names(&parts, entries_of({"song.mod", "SONG.MOD"}));
+  const DirectoryNames::NewName made = names.new_name_for("SONG~1.BAK");
+  ASSERT_TRUE(made.pin);
+  names.pin(made.name, "SONG~1.BAK");
+  names.add("song.bak", true);
+  EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
+  EXPECT_EQ(*names.aliased("SONG~1.BAK"), "song.bak");
+  // SONG.BAK, the backup of SONG.MOD, is still to be made, and then is itself.
+  EXPECT_EQ(names.first_spelling("SONG.BAK"), nullptr);
+  EXPECT_EQ(names.reported_as("SONG.BAK"), nullptr);
+  names.add("SONG.BAK", true);
+  EXPECT_EQ(names.dos_name_of("SONG.BAK"), "SONG.BAK");
+  EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
+  // The pin outlasts a fresh reading of the directory.
+  const DirectoryNames again(&parts, entries_of({"song.mod", "SONG.MOD", "song.bak", "SONG.BAK"}));
+  EXPECT_EQ(again.dos_name_of("song.bak"), "SONG~1.BAK");
+  EXPECT_EQ(again.dos_name_of("SONG.BAK"), "SONG.BAK");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NewCase{{"Ballz Song.xm"}, "BALLZS~2.BAK", false, ""},
                       NewCase{{"Ballz Song.xm"}, "SONG.BAK", false, ""},
                       NewCase{{"Ballz Song.xm", "@Ballz Song.bak"}, "BALLZS~1.BAK", true, ""},  // a link is there
-                      NewCase{{"song.mod", "SONG.MOD"}, "SONG~1.BAK", true, ""},  // song.bak would be SONG.BAK
+                      // song.bak would be SONG.BAK: it keeps the alias asked for.
+                      NewCase{{"song.mod", "SONG.MOD"}, "SONG~1.BAK", true, "song.bak", true},
                       NewCase{{"song.mod", "SONG.MOD", "SONG.BAK"}, "SONG~1.BAK", true, "song.bak"},
-                      NewCase{{"a.b.c"}, "AB~1", true, ""}));  // "a.b" would be A.B
+                      NewCase{{"a.b.c"}, "AB~1", true, "a.b", true}));  // "a.b" would be A.B
 
 TEST(ShortNames, AStemKeepsItsPartAfterItsFilesGo) {
   AliasParts parts;
