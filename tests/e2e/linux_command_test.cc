@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fixtures/module_builders.h"
@@ -63,16 +64,113 @@ class LinuxCommand : public ::testing::Test {
 };
 
 TEST_F(LinuxCommand, AShellGlobStampsEveryFileItNames) {
-  for (const char* name : {"a.mod", "B.MOD", "c.mod", "d.s3m"}) module(name);
+  for (const char* name : {"a.mod", "B.MOD", "c.mod", "d.s3m", "Ballz Song.mod", "ballz-data_finalman-quickie.mod"}) {
+    module(name);
+  }
   const BinaryRun run = run_in_shell(dir.path(), "\"$PLIX\" *.mod *.MOD", kNoPath);
   EXPECT_EQ(run.status, 0);
-  for (const char* name : {"a.mod", "B.MOD", "c.mod"}) EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  for (const char* name : {"a.mod", "B.MOD", "c.mod", "Ballz Song.mod", "ballz-data_finalman-quickie.mod"}) {
+    EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  }
+  EXPECT_NE(run.out.find("\nProcessing: BALLZS~1.MOD (Ballz Song.mod)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nProcessing: BALLZ-~1.MOD (ballz-data_finalman-quickie.mod)\n"), std::string::npos);
   // d.s3m holds a MOD and was named by no operand.
   EXPECT_EQ(stamps_in(dir / "d.s3m"), 0);
   // One banner, one configuration, one line end at the end.
   EXPECT_EQ(count(run.out, "Plixomat V3.01"), 1u);
   EXPECT_EQ(count(run.out, "Config-File"), 1u);
-  EXPECT_EQ(run.out.find("\nProcessing: A.MOD\n"), kBanner.size() + kConfigUsed.size());
+  // The shell sorts the names: "Ballz Song.mod" comes first.
+  EXPECT_EQ(run.out.find("\nProcessing: BALLZS~1.MOD (Ballz Song.mod)\n"), kBanner.size() + kConfigUsed.size());
+}
+
+// Long names of every kind, stamped with per-file and with single backups.
+TEST_F(LinuxCommand, AFolderOfLongNames) {
+  const std::vector<std::string> names = {
+      "Ballz Song.mod",      // a blank
+      "Ballzsong remix.mod", // the same basis: the next number
+      "my.best.tune.mod",    // several dots
+      "Gr\xc3\xbc\xc3\x9f" "e.mod",      // UTF-8
+      "SONG.MOD", "song.mod",                // a name differing only in case
+  };
+  const struct {
+    const char* shown;
+    const char* backup;
+  } expected[] = {
+      {"BALLZS~1.MOD (Ballz Song.mod)", "Ballz Song.bak"},
+      {"BALLZS~2.MOD (Ballzsong remix.mod)", "Ballzsong remix.bak"},
+      {"MYBEST~1.MOD (my.best.tune.mod)", "my.best.tune.bak"},
+      {"GR__E~1.MOD (Gr\xc3\xbc\xc3\x9f" "e.mod)", "Gr\xc3\xbc\xc3\x9f" "e.bak"},
+      {"SONG.MOD", "SONG.BAK"},
+      {"SONG~1.MOD (song.mod)", "song.bak"},
+  };
+  for (const std::string& name : names) module(name);
+  BinaryRun run = run_binary(dir.path(), {"*.*", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> after = {"PLIX.CFG"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_NE(run.out.find(std::string("\nProcessing: ") + expected[i].shown + "\n"), std::string::npos)
+        << expected[i].shown;
+    EXPECT_EQ(stamps_in(dir / names[i]), 1) << names[i];
+    // The backup holds the module as it was, under the module's own name.
+    EXPECT_EQ(fixtures::read_file(dir / expected[i].backup), mod_named(names[i], {"kick", "snare"})) << names[i];
+    after.push_back(names[i]);
+    after.push_back(expected[i].backup);
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(dir.names(), after);
+
+  // A single backup: one PLIXMOD.BAK, the module stamped last.
+  for (const std::string& backup : after) {
+    if (backup.size() > 4 && backup.substr(backup.size() - 4) == ".bak") unlink((dir / backup).c_str());
+  }
+  unlink((dir / "SONG.BAK").c_str());
+  run = run_binary(dir.path(), {"*.*", "/S"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> modules = names;
+  modules.push_back("PLIX.CFG");
+  modules.push_back("PLIXMOD.BAK");
+  std::sort(modules.begin(), modules.end());
+  EXPECT_EQ(dir.names(), modules);
+  for (const std::string& name : names) EXPECT_EQ(stamps_in(dir / name), 2) << name;
+}
+
+TEST_F(LinuxCommand, LongNamesTypedAsTheyAre) {
+  ASSERT_EQ(mkdir((dir / "My Mods").c_str(), 0755), 0);
+  module("My Mods/Ballz Song.mod");
+  module("My Mods/other tune.mod");
+  module("Top Song.mod");
+  BinaryRun run = run_binary(dir.path(), {"Top Song.mod", "My Mods/", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\nProcessing: TOPSON~1.MOD (Top Song.mod)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nProcessing: MYMODS~1/BALLZS~1.MOD (Ballz Song.mod)\n"), std::string::npos);
+  for (const char* name : {"Top Song.mod", "My Mods/Ballz Song.mod", "My Mods/other tune.mod"}) {
+    EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  }
+  EXPECT_TRUE(exists(dir / "My Mods/Ballz Song.bak"));
+  EXPECT_TRUE(exists(dir / "Top Song.bak"));
+  // The aliases reach the same files, and so does a DOS wildcard.
+  run = run_binary(dir.path(), {"MYMODS~1\\BALLZS~1.MOD"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "My Mods/Ballz Song.mod"), 2);
+  run = run_binary(dir.path(), {"MYMODS~1/OTHER*.MOD"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "My Mods/other tune.mod"), 2);
+}
+
+TEST_F(LinuxCommand, ALongNamedXmUnderAModExtension) {
+  fixtures::XmSpec xm;
+  xm.sample_length = 9000;
+  fixtures::write_file(dir / "Long Name.mod", fixtures::build_xm(xm));
+  write_text(dir / "PLIX.CFG", "XM mark\n");
+  const BinaryRun run = run_binary(dir.path(), {"Long Name.mod", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Processing: LONGNA~1.MOD (Long Name.mod)\n\n"
+                         "\a\aWARNING:File-Extension of LONGNA~1.MOD does not match signature !\n\n"
+                         "FileType: *.XM      Ext: *.MOD   File will be renamed !!!!!!!\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"Long Name.bak", "Long Name.xm", "PLIX.CFG"}));
+  EXPECT_EQ(fixtures::read_file(dir / "Long Name.bak"), fixtures::build_xm(xm));
 }
 
 TEST_F(LinuxCommand, AFileIsStampedOnceHoweverManyOperandsNameIt) {
