@@ -3,81 +3,131 @@
 // CMSG chunk: a filler byte, then text in 40-character lines. Stamp lines
 // are appended to it as further lines, the last old line completed with
 // blanks; an INFO chunk before it is copied unchanged.
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "core/file_io.h"
 #include "core/little_endian.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/song_message.h"
 #include "formats/stamper.h"
 
 namespace plix {
 
 namespace {
 
-constexpr size_t kHeaderSize = 66;
-constexpr size_t kChunkHeaderSize = 8;
-constexpr size_t kLineSize = 40;
-constexpr uint32_t kMaxChunkData = TransferBuffer::kSize - kChunkHeaderSize;
-constexpr char kBlanks[kLineSize + 1] = "                                        ";
+struct DmfFileHeader {
+  uint8_t signature[4];  // "DDMF"
+  uint8_t version;
+  uint8_t tracker[8];
+  uint8_t title[30];
+  uint8_t composer[20];
+  uint8_t date[3];
+};
+static_assert(sizeof(DmfFileHeader) == 66);
+
+struct DmfChunkHeader {
+  uint8_t id[4];
+  uint8_t length[4];  // of the data that follows
+};
+static_assert(sizeof(DmfChunkHeader) == 8);
+
+struct DmfMessageLine {
+  uint8_t text[40];
+};
+static_assert(sizeof(DmfMessageLine) == 40);
+static_assert(sizeof(DmfMessageLine::text) == kModuleTypes[kDmf].line_width);
+
+constexpr char kSignature[] = "DDMF";
+static_assert(sizeof(kSignature) - 1 == sizeof(DmfFileHeader::signature));
+
+// A chunk is read into the transfer buffer behind its header.
+constexpr size_t kChunkData = sizeof(DmfChunkHeader);
+constexpr uint32_t kMaxChunkData = TransferBuffer::kSize - kChunkData;
+
+constexpr std::array<char, sizeof(DmfMessageLine)> kBlanks = [] {
+  std::array<char, sizeof(DmfMessageLine)> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
+
+constexpr Message kDetected{.color = kLightBlue, .text = "DMF File detected...", .ends_after = 2};
+// The INFO chunk is copied as it is, which may not be what it needs.
+constexpr Message kInfoFound{
+    .bells_before = 3, .text = "Info-Block found...please check DMF after stamping..", .ends_after = 1};
+constexpr Message kInfoSize{.text = "Size :{} Bytes !!!", .ends_after = 1, .pause_ms = 3000};
+
+constexpr SongMessageOpening kOpening{kDetected, offsetof(DmfFileHeader, title), sizeof(DmfFileHeader::title),
+                                      sizeof(DmfFileHeader)};
+
+bool is_chunk(const uint8_t* header, const char (&id)[sizeof(DmfChunkHeader::id) + 1]) {
+  return std::memcmp(header + offsetof(DmfChunkHeader, id), id, sizeof(DmfChunkHeader::id)) == 0;
+}
+
+uint32_t chunk_length(const uint8_t* header) { return le32(header + offsetof(DmfChunkHeader, length)); }
+
+// The data of the chunk whose header is at the buffer's start, read behind
+// it. False when it is too long for the buffer or the module ends inside it.
+bool read_chunk_data(ModuleJob& job, uint32_t length) {
+  return length <= kMaxChunkData && read_exact(job.fs, job.file.module, job.buffer.data + kChunkData, length);
+}
+
+// Copies the INFO chunk at the buffer's start with the warning and reads
+// the next chunk header in its place; `header_bytes` says how much of it
+// came.
+bool copy_info_chunk(ModuleJob& job, size_t* header_bytes) {
+  uint8_t* b = job.buffer.data;
+  show(job.con, kInfoFound);
+  const uint32_t length = chunk_length(b);
+  if (!read_chunk_data(job, length)) return false;
+  show(job.con, kInfoSize, {number_arg(length)});
+  return write_exact(job.fs, job.file.work, b, kChunkData + length) &&
+         job.fs.read(job.file.module, b, sizeof(DmfChunkHeader), header_bytes) == 0;
+}
+
+// The CMSG chunk at the buffer's start, its last line completed with blanks
+// and the stamp lines behind it, its length counting them.
+bool extend_message(ModuleJob& job) {
+  uint8_t* b = job.buffer.data;
+  const uint32_t length = chunk_length(b);
+  if (!read_chunk_data(job, length)) return false;
+  const StampLineList& lines = job.lines[kDmf];
+  constexpr uint32_t kLine = sizeof(DmfMessageLine);
+  // Players skip one filler byte before the text; an empty chunk gets one.
+  const uint32_t filler = length == 0 ? 1 : 0;
+  if (filler != 0) b[kChunkData] = 0;
+  const uint32_t text = length + filler - 1;
+  const uint32_t pad = text % kLine == 0 ? 0 : kLine - text % kLine;
+  put_le32(b + offsetof(DmfChunkHeader, length), static_cast<uint32_t>(length + filler + pad + kLine * lines.count()));
+  return write_exact(job.fs, job.file.work, b, kChunkData + length + filler) &&
+         (pad == 0 || write_exact(job.fs, job.file.work, kBlanks.data(), pad)) &&
+         append_stamp_lines(job, lines, kLine);
+}
 
 }  // namespace
 
 bool probe_dmf(const uint8_t* block, size_t size) {
-  return size >= 4 && std::memcmp(block, "DDMF", 4) == 0;
+  return size >= sizeof(DmfFileHeader::signature) &&
+         std::memcmp(block + offsetof(DmfFileHeader, signature), kSignature, sizeof(DmfFileHeader::signature)) == 0;
 }
 
 uint8_t stamp_dmf(ModuleJob& job) {
-  Console& con = job.con;
   FileSystem& fs = job.fs;
   CurrentFile& file = job.file;
   uint8_t* b = job.buffer.data;
-  con.set_color(kLightBlue);
-  con.write("DMF File detected...\n\nName: ");
-  write_nonzero_bytes(con, b + 13, 30);
-  con.write("\n\n");
-  con.set_color(kBlue);
-  con.write("Working... ");
-
-  if (fs.seek(file.module, 0) != 0) return 0;
-  if (!create_work_file(job)) return 0;
-  if (!read_exact(fs, file.module, b, kHeaderSize)) return 0;
-  if (!write_exact(fs, file.work, b, kHeaderSize)) return 0;
-  if (!read_exact(fs, file.module, b, kChunkHeaderSize)) return 0;
-  size_t header_bytes = kChunkHeaderSize;
-
-  if (std::memcmp(b, "INFO", 4) == 0) {
-    con.write("\a\a\aInfo-Block found...please check DMF after stamping..\n");
-    const uint32_t length = le32(b + 4);
-    if (length > kMaxChunkData || !read_exact(fs, file.module, b + kChunkHeaderSize, length)) return 0;
-    con.write("Size :");
-    write_number(con, length, 0);
-    con.write(" Bytes !!!\n");
-    con.pause(3000);
-    if (!write_exact(fs, file.work, b, kChunkHeaderSize + length)) return 0;
-    if (fs.read(file.module, b, kChunkHeaderSize, &header_bytes) != 0) return 0;
-  }
-  if (header_bytes < kChunkHeaderSize || std::memcmp(b, "CMSG", 4) != 0) {
+  if (!open_song_message(job, kOpening)) return 0;
+  if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return 0;
+  if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return 0;
+  size_t header_bytes = sizeof(DmfChunkHeader);
+  if (is_chunk(b, "INFO") && !copy_info_chunk(job, &header_bytes)) return 0;
+  if (header_bytes < sizeof(DmfChunkHeader) || !is_chunk(b, "CMSG")) {
     // No message to extend: the bytes already read still belong in the
     // work file, the finishing step copies the rest.
     return write_exact(fs, file.work, b, header_bytes) ? 1 : 0;
   }
-
-  const uint32_t length = le32(b + 4);
-  if (length > kMaxChunkData || !read_exact(fs, file.module, b + kChunkHeaderSize, length)) return 0;
-  const StampLineList& lines = job.lines[kDmf];
-  // Players skip one filler byte before the text; an empty chunk gets one.
-  const uint32_t filler = length == 0 ? 1 : 0;
-  if (filler != 0) b[kChunkHeaderSize] = 0;
-  const uint32_t text = length + filler - 1;
-  const uint32_t pad = text % kLineSize == 0 ? 0 : kLineSize - text % kLineSize;
-  put_le32(b + 4, static_cast<uint32_t>(length + filler + pad + kLineSize * lines.count()));
-  if (!write_exact(fs, file.work, b, kChunkHeaderSize + length + filler)) return 0;
-  if (pad != 0 && !write_exact(fs, file.work, kBlanks, pad)) return 0;
-  for (const std::string& line : lines.lines) {
-    if (!write_exact(fs, file.work, line.data(), kLineSize)) return 0;
-  }
-  return 1;
+  return extend_message(job) ? 1 : 0;
 }
 
 }  // namespace plix

@@ -2,60 +2,86 @@
 // title, the number of message lines at 47 and that many 32-byte lines.
 // Stamp lines are appended to the message; the rest of the module follows
 // unchanged.
+#include <cstddef>
 #include <cstring>
 
 #include "core/file_io.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/song_message.h"
 #include "formats/stamper.h"
 
 namespace plix {
 
 namespace {
 
-constexpr size_t kHeaderSize = 48;
-constexpr size_t kLineSize = 32;
+struct UltFileHeader {
+  uint8_t signature[12];  // "MAS_UTrack_V"
+  uint8_t version[3];     // three digits
+  uint8_t title[32];
+  uint8_t message_lines;  // the message lines that follow the header
+};
+static_assert(sizeof(UltFileHeader) == 48);
+
+struct UltMessageLine {
+  uint8_t text[32];
+};
+static_assert(sizeof(UltMessageLine) == 32);
+static_assert(sizeof(UltMessageLine::text) == kModuleTypes[kUlt].line_width);
+
+constexpr char kSignature[] = "MAS_UTrack_V";
+static_assert(sizeof(kSignature) - 1 == sizeof(UltFileHeader::signature));
+
+// The most message lines a stamped module may have.
 constexpr unsigned kMaxLines = 254;
+
+constexpr Message kDetected{.color = kLightBlue, .text = "ULT File detected...", .ends_after = 2};
+// The stamp lines would take the message beyond kMaxLines.
+constexpr Message kLimitReached{.color = kWhite,
+                                .ends_ahead = 2,
+                                .bells_before = 1,
+                                .blanks = 11,
+                                .text = "The maximum number of message-lines has been reached !!!!",
+                                .ends_after = 1};
+constexpr Message kAfterLimit{.color = kLightGrey};
+
+constexpr SongMessageOpening kOpening{kDetected, offsetof(UltFileHeader, title), sizeof(UltFileHeader::title),
+                                      sizeof(UltFileHeader)};
+
+// The limit message, then the cursor back up over its two lines.
+void show_limit_reached(Console& con) {
+  show(con, kLimitReached);
+  show(con, kAfterLimit);
+  con.cursor_up(2);
+}
+
+// The old message lines, read behind the header and copied as they are.
+bool copy_old_message(ModuleJob& job, unsigned old_lines) {
+  const size_t size = sizeof(UltMessageLine) * old_lines;
+  return read_exact(job.fs, job.file.module, job.buffer.data, size) &&
+         write_exact(job.fs, job.file.work, job.buffer.data, size);
+}
 
 }  // namespace
 
 bool probe_ult(const uint8_t* block, size_t size) {
-  return size >= 12 && std::memcmp(block, "MAS_UTrack_V", 12) == 0;
+  return size >= sizeof(UltFileHeader::signature) &&
+         std::memcmp(block + offsetof(UltFileHeader, signature), kSignature, sizeof(UltFileHeader::signature)) == 0;
 }
 
 uint8_t stamp_ult(ModuleJob& job) {
-  Console& con = job.con;
-  FileSystem& fs = job.fs;
-  CurrentFile& file = job.file;
-  uint8_t* b = job.buffer.data;
-  con.set_color(kLightBlue);
-  con.write("ULT File detected...\n\nName: ");
-  write_nonzero_bytes(con, b + 15, 32);
-  con.write("\n\n");
-  con.set_color(kBlue);
-  con.write("Working... ");
-
-  if (fs.seek(file.module, 0) != 0) return 0;
-  if (!create_work_file(job)) return 0;
-  if (!read_exact(fs, file.module, b, kHeaderSize)) return 0;
+  if (!open_song_message(job, kOpening)) return 0;
+  uint8_t* const count = job.buffer.data + offsetof(UltFileHeader, message_lines);
   const StampLineList& lines = job.lines[kUlt];
-  const unsigned message_lines = b[47];
-  if (message_lines + lines.count() > kMaxLines) {
-    con.set_color(kWhite);
-    con.write("\n\n\a           The maximum number of message-lines has been reached !!!!\n");
-    con.set_color(kLightGrey);
-    con.cursor_up(2);
+  const unsigned old_lines = *count;
+  if (old_lines + lines.count() > kMaxLines) {
+    show_limit_reached(job.con);
     return 0;
   }
-  b[47] = static_cast<uint8_t>(message_lines + lines.count());
-  if (!write_exact(fs, file.work, b, kHeaderSize)) return 0;
-  const size_t message_size = kLineSize * message_lines;
-  if (!read_exact(fs, file.module, b, message_size)) return 0;
-  if (!write_exact(fs, file.work, b, message_size)) return 0;
-  for (const std::string& line : lines.lines) {
-    if (!write_exact(fs, file.work, line.data(), kLineSize)) return 0;
-  }
-  return 1;
+  *count = static_cast<uint8_t>(old_lines + lines.count());
+  const bool stamped = write_exact(job.fs, job.file.work, job.buffer.data, sizeof(UltFileHeader)) &&
+                       copy_old_message(job, old_lines) && append_stamp_lines(job, lines, sizeof(UltMessageLine));
+  return stamped ? 1 : 0;
 }
 
 }  // namespace plix

@@ -227,61 +227,46 @@ TEST(DmfStamper, ModuleEndingInsideAChunkIsRefused) {
 
 // With an INFO chunk first and a message that needs padding, every read and
 // write the stamper can make is made.
-Bytes failure_module() {
+Bytes failure_module(DmfLayout* layout = nullptr) {
   DmfSpec recipe;
   recipe.info = true;
-  DmfLayout layout;
-  return dmf_module(recipe, &layout);
+  return dmf_module(recipe, layout);
 }
 
 CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 
-// The stamper's kth read: behind recognition's first read come the module
-// header (1), the INFO chunk's header (2) and data (3), the next chunk
-// header (4) and the CMSG data (5); the finishing step's reads follow.
-int stamper_read(const CleanRun& clean, int k) { return clean.config_reads + 1 + k; }
-
-// A short read of the finishing step only makes it read again. The chunk
-// header behind INFO is not tested: cut short, it is no CMSG header, so
-// nothing is added and the module comes out whole.
+// Behind recognition's first block the stamper reads the module header, the
+// INFO chunk, the chunk header behind it and the CMSG data, and a fault
+// there refuses the module; the finishing step's reads start at the CMSG
+// chunk's end, and a short one of those only makes it read again. The chunk
+// header behind INFO, cut short, is no CMSG header: nothing is added and the
+// module comes out whole.
 TEST(DmfStamper, EveryReadCutShortOrFailing) {
-  const Bytes module = failure_module();
+  DmfLayout layout;
+  const Bytes module = failure_module(&layout);
   const CleanRun clean = clean_run(module);
-  const int first = stamper_read(clean, 1);
-  const int behind_info = stamper_read(clean, 4);
-  const int message = stamper_read(clean, 5);
-  ASSERT_GT(clean.reads, message);
-  for (int n = first; n <= clean.reads; ++n) {
-    for (bool cut : {true, false}) {
-      const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
-      Sandbox box;
-      if (cut) {
-        box.fs.cut_short(FsOp::kRead, n, 1);
-      } else {
-        box.fs.fail_call(FsOp::kRead, n, kDosReadFault);
-      }
-      const int level = stamp(box, module, 2);
-      const Bytes after = read_file(box.path("SONG.DMF"));
-      if (cut && n == behind_info) {
-        EXPECT_EQ(level, 0) << what;
-        EXPECT_EQ(after, module) << what;
-      } else {
-        const bool stamped = cut && n > message;
-        EXPECT_EQ(level, stamped ? 0 : 1) << what;
-        EXPECT_EQ(after, stamped ? clean.stamped : module) << what;
-      }
-      EXPECT_EQ(box.dir.names(), kUntouched) << what;
-    }
-  }
+  const DmfChunkPlace& cmsg = chunk(layout, "CMSG");
+  const uint64_t message_end = cmsg.offset + 8 + cmsg.length;
+  ASSERT_EQ(clean.module_reads(cmsg.offset, cmsg.offset + 1).size(), 1u);
+  ASSERT_FALSE(clean.module_reads(message_end).empty());
+  kStamper.expect_each_read_faulted(module, clean, [&](const ReadFault& fault) {
+    if (fault.cut && fault.place.at == cmsg.offset) return kLeftAloneEnd;
+    const bool stamped = fault.cut && fault.place.at >= message_end;
+    return stamped ? kStampedEnd : kRefusedEnd;
+  });
 }
 
 // Even when "CMSG" arrives but its length does not all come.
 TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
-  const Bytes module = failure_module();
+  DmfLayout layout;
+  const Bytes module = failure_module(&layout);
   const CleanRun clean = clean_run(module);
+  const uint32_t behind_info = chunk(layout, "CMSG").offset;
+  const std::vector<int> reads = clean.module_reads(behind_info, behind_info + 1);
+  ASSERT_EQ(reads.size(), 1u);
   for (size_t bytes : {0u, 4u, 7u}) {
     Sandbox box;
-    box.fs.cut_short(FsOp::kRead, stamper_read(clean, 4), bytes);
+    box.fs.cut_short(FsOp::kRead, reads[0], bytes);
     EXPECT_EQ(stamp(box, module, 2), 0) << bytes;
     EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << bytes;
     EXPECT_EQ(box.dir.names(), kUntouched) << bytes;

@@ -1,16 +1,22 @@
 // For the stamper tests: one module run through the whole program, the
-// report of a module that is not stamped, and the name slots of the formats
-// that are stamped in place.
+// report of a module that is not stamped, the read and write faults of the
+// stampers that read the module themselves, and the name slots of the
+// formats that are stamped in place.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures/module_builders.h"
+#include "platform/file_system_posix.h"
+#include "run/main_block.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -46,26 +52,129 @@ inline StampRun stamp_file(const std::string& file, const fixtures::Bytes& modul
   return {level, box.con.text(), fixtures::read_file(box.path(file)), box.dir.names()};
 }
 
+// What a read of a run is for.
+enum class ReadOf {
+  kConfiguration,
+  kFirstBlock,  // recognition's read of the module's start
+  kModule,      // every later read of the module
+};
+
+struct ReadPlace {
+  ReadOf of;
+  uint64_t at;  // where in its file the read starts
+};
+
+// The host's file system, noting the file and the position of every read.
+class ReadPlaceLog : public PosixFileSystem {
+ public:
+  struct Entry {
+    std::string path;  // as the program opened it
+    uint64_t at;
+  };
+
+  int open_read(std::string_view path, Handle* h) override {
+    const int error = PosixFileSystem::open_read(path, h);
+    if (error == 0) paths_[*h] = std::string(path);
+    return error;
+  }
+  int read(Handle h, void* buf, size_t n, size_t* got) override {
+    Entry entry{paths_[h], 0};
+    EXPECT_EQ(PosixFileSystem::tell(h, &entry.at), 0);
+    entries_.push_back(entry);
+    return PosixFileSystem::read(h, buf, n, got);
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::map<Handle, std::string> paths_;
+  std::vector<Entry> entries_;
+};
+
 // The stampers that read the module themselves (ULT, DMF): a run of `file`
 // with `lines` lines "<keyword> stamp k", the counts of a clean run, and the
-// check that no write cut short gets a module replaced.
+// checks that no write cut short gets a module replaced and that each read
+// faulted ends the run as it should.
 struct CleanRun {
   int config_reads = 0;  // reads of the configuration alone
   int reads = 0;
   int writes = 0;
   fixtures::Bytes stamped;
+  std::vector<ReadPlace> read_places;  // of the stamping run, the nth read at n - 1
+
+  // The run's numbers (1 for its first read) of the module's reads behind
+  // its first block that start in [from, to).
+  std::vector<int> module_reads(uint64_t from, uint64_t to = UINT64_MAX) const {
+    std::vector<int> found;
+    for (size_t i = 0; i < read_places.size(); ++i) {
+      const ReadPlace& p = read_places[i];
+      if (p.of == ReadOf::kModule && p.at >= from && p.at < to) found.push_back(static_cast<int>(i + 1));
+    }
+    return found;
+  }
 };
+
+// One read of a run faulted: the run's nth read, at that place.
+struct ReadFault {
+  int n;
+  ReadPlace place;
+  bool cut;  // cut short to one byte, else failing with a read fault
+};
+
+// What a run comes to: its exit level, and the module either as the clean
+// run stamped it or byte for byte as it was.
+struct RunEnd {
+  int level;
+  bool stamped;
+};
+inline constexpr RunEnd kStampedEnd{0, true};
+inline constexpr RunEnd kRefusedEnd{1, false};
+inline constexpr RunEnd kLeftAloneEnd{0, false};
+// The exit level of a run whose configuration cannot be read.
+inline constexpr int kConfigUnreadableLevel = 128;
+
+// The same for every format: the configuration is read on past a short
+// read; one byte of a first block has no signature, so there is no module.
+// A failing read of either ends the run.
+inline RunEnd end_before_the_stamper(const ReadFault& fault) {
+  if (fault.place.of == ReadOf::kConfiguration) return fault.cut ? kStampedEnd : RunEnd{kConfigUnreadableLevel, false};
+  return fault.cut ? kLeftAloneEnd : RunEnd{kDosReadFault, false};
+}
 
 struct MessageStamper {
   std::string keyword;  // "ULT"
   std::string file;     // "SONG.ULT"
 
-  int stamp(Sandbox& box, const fixtures::Bytes& module, unsigned lines) const {
+  void write_files(Sandbox& box, const fixtures::Bytes& module, unsigned lines) const {
     std::string cfg;
     for (unsigned k = 1; k <= lines; ++k) cfg += keyword + " stamp " + std::to_string(k) + "\n";
     write_text(box.path("PLIX.CFG"), cfg);
     fixtures::write_file(box.path(file), module);
+  }
+
+  int stamp(Sandbox& box, const fixtures::Bytes& module, unsigned lines) const {
+    write_files(box, module, lines);
     return box.run({file});
+  }
+
+  // Where each read of a clean two-line run starts, and what it is for.
+  std::vector<ReadPlace> read_places(const fixtures::Bytes& module) const {
+    Sandbox box;
+    write_files(box, module, 2);
+    ReadPlaceLog log;
+    Host host{log, box.process, box.con};
+    EXPECT_EQ(run_plix(host, {file}), 0);
+    std::vector<ReadPlace> places;
+    bool first_block = true;
+    for (const ReadPlaceLog::Entry& read : log.entries()) {
+      if (read.path == file) {
+        places.push_back({first_block ? ReadOf::kFirstBlock : ReadOf::kModule, read.at});
+        first_block = false;
+      } else {
+        EXPECT_EQ(read.path, "PLIX.CFG");
+        places.push_back({ReadOf::kConfiguration, read.at});
+      }
+    }
+    return places;
   }
 
   // The directory of a run that left the module alone.
@@ -84,6 +193,8 @@ struct MessageStamper {
     counts.reads = box.fs.calls(FsOp::kRead);
     counts.writes = box.fs.calls(FsOp::kWrite);
     counts.stamped = fixtures::read_file(box.path(file));
+    counts.read_places = read_places(module);
+    EXPECT_EQ(counts.read_places.size(), static_cast<size_t>(counts.reads));
     return counts;
   }
 
@@ -94,6 +205,31 @@ struct MessageStamper {
       EXPECT_EQ(stamp(box, module, 2), 1) << n;
       EXPECT_EQ(fixtures::read_file(box.path(file)), module) << n;
       EXPECT_EQ(box.dir.names(), untouched()) << n;
+    }
+  }
+
+  // Every read of the clean run in turn cut short, then failing: the run
+  // ends as `stamper_end` says for the module's reads behind its first
+  // block, as end_before_the_stamper says for the others, and never leaves
+  // a work file.
+  void expect_each_read_faulted(const fixtures::Bytes& module, const CleanRun& clean,
+                                const std::function<RunEnd(const ReadFault&)>& stamper_end) const {
+    for (size_t i = 0; i < clean.read_places.size(); ++i) {
+      for (bool cut : {true, false}) {
+        const ReadFault fault{static_cast<int>(i + 1), clean.read_places[i], cut};
+        const std::string what = "read " + std::to_string(fault.n) + " at " + std::to_string(fault.place.at) +
+                                 (cut ? " short" : " fails");
+        Sandbox box;
+        if (cut) {
+          box.fs.cut_short(FsOp::kRead, fault.n, 1);
+        } else {
+          box.fs.fail_call(FsOp::kRead, fault.n, kDosReadFault);
+        }
+        const RunEnd want = fault.place.of == ReadOf::kModule ? stamper_end(fault) : end_before_the_stamper(fault);
+        EXPECT_EQ(stamp(box, module, 2), want.level) << what;
+        EXPECT_EQ(fixtures::read_file(box.path(file)), want.stamped ? clean.stamped : module) << what;
+        EXPECT_EQ(box.dir.names(), untouched()) << what;
+      }
     }
   }
 };

@@ -121,32 +121,22 @@ TEST(UltStamper, LimitMessageInWhiteAndTheCursorTwoLinesUp) {
 
 CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 
-// Behind recognition's first read the stamper reads the header and the old
-// message; the finishing step's reads follow, and a short one of those only
-// makes it read again. A short message read stands for a module that ends
-// inside its message: such a file is never listed, being 8,192 bytes or
-// less while the count stays within the limit.
+// Behind recognition's first block the stamper reads the header and the old
+// message, and a fault there refuses the module; the finishing step's reads
+// start at the message's end, and a short one of those only makes it read
+// again. A short message read stands for a module that ends inside its
+// message: such a file is never listed, being 8,192 bytes or less while the
+// count stays within the limit.
 TEST(UltStamper, EveryReadCutShortOrFailing) {
-  const Bytes module = ult_module(3);
+  UltLayout layout;
+  const Bytes module = ult_module(3, &layout);
   const CleanRun clean = clean_run(module);
-  const int header = clean.config_reads + 2;
-  const int message = header + 1;
-  ASSERT_GT(clean.reads, message);
-  for (int n = header; n <= clean.reads; ++n) {
-    for (bool cut : {true, false}) {
-      const std::string what = "read " + std::to_string(n) + (cut ? " short" : " fails");
-      Sandbox box;
-      if (cut) {
-        box.fs.cut_short(FsOp::kRead, n, 1);
-      } else {
-        box.fs.fail_call(FsOp::kRead, n, kDosReadFault);
-      }
-      const bool stamped = cut && n > message;
-      EXPECT_EQ(stamp(box, module, 2), stamped ? 0 : 1) << what;
-      EXPECT_EQ(read_file(box.path("SONG.ULT")), stamped ? clean.stamped : module) << what;
-      EXPECT_EQ(box.dir.names(), kUntouched) << what;
-    }
-  }
+  ASSERT_FALSE(clean.module_reads(0, layout.message_end).empty());
+  ASSERT_FALSE(clean.module_reads(layout.message_end).empty());
+  kStamper.expect_each_read_faulted(module, clean, [&](const ReadFault& fault) {
+    const bool stamped = fault.cut && fault.place.at >= layout.message_end;
+    return stamped ? kStampedEnd : kRefusedEnd;
+  });
 }
 
 TEST(UltStamper, EveryWriteCutShortLeavesTheModule) {

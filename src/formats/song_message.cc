@@ -1,0 +1,36 @@
+#include "formats/song_message.h"
+
+#include "core/file_io.h"
+#include "formats/stamper.h"
+
+namespace plix {
+
+namespace {
+
+// The title follows the format's own "detected" line.
+constexpr Message kName{.text = "Name: "};
+constexpr Message kWorking{.ends_before = 2, .color = kBlue, .text = "Working... "};
+
+void show_what_was_found(ModuleJob& job, const SongMessageOpening& opening) {
+  show(job.con, opening.detected);
+  show(job.con, kName);
+  write_nonzero_bytes(job.con, job.buffer.data + opening.title_at, opening.title_width);
+  show(job.con, kWorking);
+}
+
+}  // namespace
+
+bool open_song_message(ModuleJob& job, const SongMessageOpening& opening) {
+  show_what_was_found(job, opening);
+  return job.fs.seek(job.file.module, 0) == 0 && create_work_file(job) &&
+         read_exact(job.fs, job.file.module, job.buffer.data, opening.header_size);
+}
+
+bool append_stamp_lines(ModuleJob& job, const StampLineList& lines, size_t line_size) {
+  for (const std::string& line : lines.lines) {
+    if (!write_exact(job.fs, job.file.work, line.data(), line_size)) return false;
+  }
+  return true;
+}
+
+}  // namespace plix
