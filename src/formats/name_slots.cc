@@ -27,12 +27,16 @@ size_t last_used_slot(uint8_t* block, const NameSlotTable& table, bool examine_s
 bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
                        const SlotRules& rules) {
   size_t count = lines.count();
-  size_t first = last_used_slot(block, table, rules.examine_slot_1) + 1;
-  if (first - 1 + count > table.slots) {
+  const size_t last_used = last_used_slot(block, table, rules.examine_slot_1);
+  size_t first = last_used + 1;
+  if (last_used + count > table.slots) {
     if (!rules.overwrite_allowed) {
       write_refusal(con);
       return false;
     }
+    // Fewer slots than lines: the first lines fill every slot there is (a
+    // MOD never gets here: 31 slots hold the 17 lines, 15 are never written
+    // over).
     count = std::min(count, table.slots);
     if (count == 0) return false;
     first = table.slots + 1 - count;
