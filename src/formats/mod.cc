@@ -6,39 +6,103 @@
 // 31-sample table the last names when those run out); nothing is ever
 // appended, so the module keeps its size.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
+#include "core/message.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/name_slots.h"
 #include "formats/stamper.h"
 
 namespace plix {
 
 namespace {
 
-constexpr size_t kTitleSize = 20;
-constexpr size_t kNameSize = 22;
-constexpr size_t kSampleHeaderSize = 30;
-constexpr size_t kTagOffset = 1080;
+// Multi-byte fields are big-endian words; the stamper reads none of them.
+struct ModSampleHeader {
+  uint8_t name[22];
+  uint8_t length[2];  // in words
+  uint8_t finetune;
+  uint8_t volume;
+  uint8_t loop_start[2];   // in words
+  uint8_t loop_length[2];  // in words
+};
+static_assert(sizeof(ModSampleHeader) == 30);
+static_assert(sizeof(ModSampleHeader::name) == kModuleTypes[kMod].line_width);
+
+struct ModHeader {
+  uint8_t title[20];
+  ModSampleHeader samples[31];
+  uint8_t song_length;
+  uint8_t restart;
+  uint8_t orders[128];
+  uint8_t tag[4];
+};
+static_assert(sizeof(ModHeader) == 1084);
+static_assert(offsetof(ModHeader, song_length) == 950);
+static_assert(offsetof(ModHeader, tag) == 1080);
+
+// The old Soundtracker layout: no tag, patterns right behind the orders.
+struct ModOldHeader {
+  uint8_t title[20];
+  ModSampleHeader samples[15];
+  uint8_t song_length;
+  uint8_t restart;
+  uint8_t orders[128];
+};
+static_assert(sizeof(ModOldHeader) == 600);
+static_assert(offsetof(ModOldHeader, song_length) == 470);
+static_assert(offsetof(ModOldHeader, samples) == offsetof(ModHeader, samples));
+
+constexpr size_t kTagOffset = offsetof(ModHeader, tag);
+constexpr size_t kTagSize = sizeof(ModHeader::tag);
 constexpr const char* kTags[] = {"M.K.", "M!K!", "4CHN", "6CHN", "8CHN", "FLT4", "FLT8", "10CH", "12CH"};
+constexpr size_t kMaxSongLength = sizeof(ModHeader::orders);
+constexpr unsigned kPatternCount = 128;  // pattern numbers of an order table are below it
+constexpr unsigned kPatternSize = 1024;  // four channels of 64 rows
+constexpr uint8_t kMaxFinetune = 15;
+constexpr uint8_t kMaxVolume = 64;
 
 struct Layout {
-  size_t samples;        // 31 or 15
-  size_t song_length_at; // the order table follows it after the restart byte
-  size_t patterns_at;    // first byte behind the header
+  size_t samples;         // 31 or 15
+  size_t song_length_at;
+  size_t orders_at;
+  size_t patterns_at;     // first byte behind the header
 };
-constexpr Layout kLayout31{31, 950, 1084};
-constexpr Layout kLayout15{15, 470, 600};
+constexpr Layout kLayout31{std::extent_v<decltype(ModHeader::samples)>, offsetof(ModHeader, song_length),
+                           offsetof(ModHeader, orders), sizeof(ModHeader)};
+constexpr Layout kLayout15{std::extent_v<decltype(ModOldHeader::samples)>, offsetof(ModOldHeader, song_length),
+                           offsetof(ModOldHeader, orders), sizeof(ModOldHeader)};
 
-size_t name_offset(size_t sample) { return 20 + kSampleHeaderSize * (sample - 1); }
+constexpr Message kDetected{.color = kLightRed, .text = "MOD detected...", .ends_after = 2};
+constexpr Message kAfterTitle{.ends_after = 2};
+constexpr Message kCounts{.text = " Orders: {} Pattern: {}", .ends_after = 2};
+constexpr Message kWorking{.color = kRed, .text = "Working... "};
+
+NameSlotTable name_slots(const Layout& layout) {
+  return {offsetof(ModHeader, samples), sizeof(ModSampleHeader), sizeof(ModSampleHeader::name), layout.samples};
+}
+
+const uint8_t* sample_header(const uint8_t* block, size_t sample) {
+  return block + offsetof(ModHeader, samples) + sizeof(ModSampleHeader) * (sample - 1);
+}
 
 bool has_tag(const uint8_t* block, size_t size) {
-  if (size < kTagOffset + 4) return false;
+  if (size < kTagOffset + kTagSize) return false;
   for (const char* tag : kTags) {
-    if (std::memcmp(block + kTagOffset, tag, 4) == 0) return true;
+    if (std::memcmp(block + kTagOffset, tag, kTagSize) == 0) return true;
   }
   return false;
+}
+
+// The highest pattern number among the first `length` orders.
+unsigned highest_pattern(const uint8_t* block, const Layout& layout, unsigned length) {
+  unsigned highest = 0;
+  for (unsigned i = 0; i < length; ++i) highest = std::max<unsigned>(highest, block[layout.orders_at + i]);
+  return highest;
 }
 
 // Whether the bytes make sense read as `layout`: a song length of 1 to 128,
@@ -48,23 +112,22 @@ bool has_tag(const uint8_t* block, size_t size) {
 bool fits_layout(const uint8_t* block, size_t size, uint64_t file_size, const Layout& layout) {
   if (size < layout.patterns_at) return false;
   const uint8_t length = block[layout.song_length_at];
-  if (length == 0 || length > 128) return false;
-  unsigned highest = 0;
-  for (size_t i = 0; i < 128; ++i) {
-    const uint8_t order = block[layout.song_length_at + 2 + i];
-    if (order >= 128) return false;
-    if (i < length) highest = std::max<unsigned>(highest, order);
+  if (length == 0 || length > kMaxSongLength) return false;
+  const uint8_t* orders = block + layout.orders_at;
+  if (std::any_of(orders, orders + kMaxSongLength, [](uint8_t order) { return order >= kPatternCount; })) {
+    return false;
   }
   for (size_t n = 1; n <= layout.samples; ++n) {
-    const uint8_t* header = block + name_offset(n);
-    if (header[24] > 15 || header[25] > 64) return false;
+    const uint8_t* header = sample_header(block, n);
+    if (header[offsetof(ModSampleHeader, finetune)] > kMaxFinetune) return false;
+    if (header[offsetof(ModSampleHeader, volume)] > kMaxVolume) return false;
   }
-  return layout.patterns_at + (highest + 1) * 1024ULL <= file_size;
+  return layout.patterns_at + (highest_pattern(block, layout, length) + 1) * uint64_t{kPatternSize} <= file_size;
 }
 
 bool is_printable_tag(const uint8_t* block, size_t size) {
-  if (size < kTagOffset + 4) return false;
-  return std::all_of(block + kTagOffset, block + kTagOffset + 4, [](uint8_t c) { return c >= 32 && c < 127; });
+  if (size < kTagOffset + kTagSize) return false;
+  return std::all_of(block + kTagOffset, block + kTagOffset + kTagSize, [](uint8_t c) { return c >= 32 && c < 127; });
 }
 
 // A module without a known tag reaches the stamper only when the signature
@@ -83,6 +146,12 @@ const Layout* find_layout(ModuleJob& job) {
   return old ? &kLayout15 : &kLayout31;
 }
 
+void show_title(Console& con, const uint8_t* block) {
+  show(con, kDetected);
+  write_nonzero_bytes(con, block + offsetof(ModHeader, title), sizeof(ModHeader::title));
+  show(con, kAfterTitle);
+}
+
 }  // namespace
 
 bool probe_mod(const uint8_t* block, size_t size) { return has_tag(block, size); }
@@ -90,42 +159,20 @@ bool probe_mod(const uint8_t* block, size_t size) { return has_tag(block, size);
 uint8_t stamp_mod(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* block = job.buffer.data;
-  con.set_color(kLightRed);
-  con.write("MOD detected...\n\n");
-  write_nonzero_bytes(con, block, kTitleSize);
-  con.write("\n\n");
+  show_title(con, block);
 
   const Layout* layout = find_layout(job);
   if (layout == nullptr) return 0;
   const unsigned length = block[layout->song_length_at];
-  if (length > 128) return 0;
-  unsigned highest = 0;
-  for (unsigned i = 0; i < length; ++i) highest = std::max<unsigned>(highest, block[layout->song_length_at + 2 + i]);
-  con.write(" Orders: ");
-  write_number(con, length, 4);
-  con.write(" Pattern: ");
-  write_number(con, highest, 4);
-  con.write("\n\n");
-  con.set_color(kRed);
-  con.write("Working... ");
+  if (length > kMaxSongLength) return 0;
+  show(con, kCounts, {number_arg(length, 4), number_arg(highest_pattern(block, *layout, length), 4)});
+  show(con, kWorking);
 
-  const StampLineList& lines = job.lines[kMod];
-  const size_t samples = layout->samples;
-  const size_t count = lines.count();
-  size_t k = samples;
-  while (k > 1 && is_blank_line(block + name_offset(k), kNameSize)) --k;
-  size_t first = k + 1;
-  if (k + count > samples) {
-    // Players tell the Soundtracker versions apart by the names of a
-    // 15-sample module ("st-01:" disk names), so those are never written over.
-    if (job.options.never_overwrite || samples == kLayout15.samples) {
-      write_refusal(con);
-      return 0;
-    }
-    first = samples + 1 - count;
-  }
-  for (size_t i = 0; i < count; ++i) std::memcpy(block + name_offset(first + i), lines.lines[i].data(), kNameSize);
-  return 1;
+  // Players tell the Soundtracker versions apart by the names of a
+  // 15-sample module ("st-01:" disk names), so those are never written over.
+  const SlotRules rules{.examine_slot_1 = false,
+                        .overwrite_allowed = !job.options.never_overwrite && layout != &kLayout15};
+  return place_stamp_lines(con, block, name_slots(*layout), job.lines[kMod], rules) ? 1 : 0;
 }
 
 }  // namespace plix

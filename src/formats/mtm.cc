@@ -2,61 +2,73 @@
 // that many 37-byte sample headers whose first 22 bytes are the name. Stamp
 // lines replace blank names behind the last used one; the module keeps its
 // size and layout.
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "core/message.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/name_slots.h"
 #include "formats/stamper.h"
 
 namespace plix {
 
 namespace {
 
-constexpr size_t kSamplesAt = 66;
-constexpr size_t kSampleHeaderSize = 37;
-constexpr size_t kNameSize = 22;
+struct MtmHeader {
+  uint8_t id[3];  // "MTM"
+  uint8_t version;
+  uint8_t title[20];
+  uint8_t tracks[2];
+  uint8_t last_pattern;
+  uint8_t last_order;
+  uint8_t comment_size[2];
+  uint8_t samples;
+  uint8_t attribute;
+  uint8_t beats_per_track;
+  uint8_t channels;
+  uint8_t pan_positions[32];
+};
+static_assert(sizeof(MtmHeader) == 66);
+static_assert(offsetof(MtmHeader, samples) == 30);
+
+struct MtmSampleHeader {
+  uint8_t name[22];
+  uint8_t length[4];
+  uint8_t loop_start[4];
+  uint8_t loop_end[4];
+  uint8_t finetune;
+  uint8_t volume;
+  uint8_t attribute;
+};
+static_assert(sizeof(MtmSampleHeader) == 37);
+static_assert(sizeof(MtmSampleHeader::name) == kModuleTypes[kMtm].line_width);
+
+constexpr Message kDetected{.color = kLightCyan, .text = "MTM detected...", .ends_after = 2};
+constexpr Message kCounts{.text = "      Samples: {}  Pattern: {}", .ends_after = 2};
+constexpr Message kWorking{.color = kCyan, .text = "Working... "};
 
 }  // namespace
 
 bool probe_mtm(const uint8_t* block, size_t size) {
-  return size >= 3 && std::memcmp(block, "MTM", 3) == 0;
+  return size >= sizeof(MtmHeader::id) && std::memcmp(block, "MTM", sizeof(MtmHeader::id)) == 0;
 }
 
 uint8_t stamp_mtm(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* b = job.buffer.data;
-  const size_t samples = b[30];
-  con.set_color(kLightCyan);
-  con.write("MTM detected...\n\n");
-  write_nonzero_bytes(con, b + 4, 20);
-  con.write("      Samples: ");
-  write_number(con, samples, 4);
-  con.write("  Pattern: ");
-  write_number(con, b[26], 4);
-  con.write("\n\n");
-  con.set_color(kCyan);
-  con.write("Working... ");
-  if (kSamplesAt + kSampleHeaderSize * samples > job.file.first_read) return 0;
+  const NameSlotTable slots{sizeof(MtmHeader), sizeof(MtmSampleHeader), sizeof(MtmSampleHeader::name),
+                            b[offsetof(MtmHeader, samples)]};
+  show(con, kDetected);
+  write_nonzero_bytes(con, b + offsetof(MtmHeader, title), sizeof(MtmHeader::title));
+  show(con, kCounts, {number_arg(slots.slots, 4), number_arg(b[offsetof(MtmHeader, last_pattern)], 4)});
+  show(con, kWorking);
+  if (slots.end() > job.file.first_read) return 0;
 
-  auto name = [&](size_t n) { return b + kSamplesAt + kSampleHeaderSize * (n - 1); };
-  const StampLineList& lines = job.lines[kMtm];
-  size_t count = lines.count();
-  size_t k = samples + 1;
-  while (k > 1 && is_blank_line(name(k - 1), kNameSize)) --k;
-  if (k + count - 1 > samples) {
-    if (job.options.never_overwrite) {
-      write_refusal(con);
-      return 0;
-    }
-    // Fewer slots than lines: the first lines fill every slot there is.
-    count = std::min(count, samples);
-    if (count == 0) return 0;
-    k = samples + 1 - count;
-  }
-  for (size_t i = 0; i < count; ++i) std::memcpy(name(k + i), lines.lines[i].data(), kNameSize);
-  return 1;
+  // A blank name in slot 1 takes a line as well.
+  const SlotRules rules{.examine_slot_1 = true, .overwrite_allowed = !job.options.never_overwrite};
+  return place_stamp_lines(con, b, slots, job.lines[kMtm], rules) ? 1 : 0;
 }
 
 }  // namespace plix

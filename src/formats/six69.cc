@@ -2,62 +2,72 @@
 // 110 and the pattern count at 111, then from 497 a table of 25-byte sample
 // records whose first 13 bytes are the sample's file name. Stamp lines
 // replace blank names behind the last used one; the module keeps its size.
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "core/message.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/name_slots.h"
 #include "formats/stamper.h"
 
 namespace plix {
 
 namespace {
 
-constexpr size_t kSamplesAt = 497;
-constexpr size_t kRecordSize = 25;
-constexpr size_t kNameSize = 13;
+struct Six69Header {
+  uint8_t signature[2];  // "if"
+  uint8_t message[108];
+  uint8_t samples;
+  uint8_t patterns;
+  uint8_t restart;
+  uint8_t orders[128];
+  uint8_t tempos[128];
+  uint8_t breaks[128];
+};
+static_assert(sizeof(Six69Header) == 497);
+static_assert(offsetof(Six69Header, samples) == 110);
+static_assert(offsetof(Six69Header, patterns) == 111);
+
+struct Six69SampleRecord {
+  uint8_t file_name[13];
+  uint8_t length[4];
+  uint8_t loop_start[4];
+  uint8_t loop_end[4];
+};
+static_assert(sizeof(Six69SampleRecord) == 25);
+static_assert(sizeof(Six69SampleRecord::file_name) == kModuleTypes[k669].line_width);
+
+// The start of the song message that is shown.
+constexpr size_t kShownMessageSize = 45;
+static_assert(kShownMessageSize <= sizeof(Six69Header::message));
+
+constexpr Message kDetected{.color = kLightGrey, .text = "669 detected...", .ends_after = 2};
+constexpr Message kCounts{.text = "   Samples: {}   Pattern: {}", .ends_after = 2};
+constexpr Message kWorking{.color = kDarkGrey, .text = "Working... "};
 
 }  // namespace
 
 bool probe_six69(const uint8_t* block, size_t size) {
-  return size >= 2 && block[0] == 'i' && block[1] == 'f';
+  return size >= sizeof(Six69Header::signature) && block[0] == 'i' && block[1] == 'f';
 }
 
 uint8_t stamp_six69(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* b = job.buffer.data;
-  const size_t samples = b[110];
-  con.set_color(kLightGrey);
-  con.write("669 detected...\n\n");
-  write_nonzero_bytes(con, b + 2, 45);
-  con.write("   Samples: ");
-  write_number(con, samples, 4);
-  con.write("   Pattern: ");
-  write_number(con, b[111], 4);
-  con.write("\n\n");
-  con.set_color(kDarkGrey);
-  con.write("Working... ");
-  if (kSamplesAt + kRecordSize * samples > job.file.first_read) return 0;
+  const NameSlotTable slots{sizeof(Six69Header), sizeof(Six69SampleRecord), sizeof(Six69SampleRecord::file_name),
+                            b[offsetof(Six69Header, samples)]};
+  show(con, kDetected);
+  write_nonzero_bytes(con, b + offsetof(Six69Header, message), kShownMessageSize);
+  show(con, kCounts, {number_arg(slots.slots, 4), number_arg(b[offsetof(Six69Header, patterns)], 4)});
+  show(con, kWorking);
+  if (slots.end() > job.file.first_read) return 0;
 
-  auto name = [&](size_t slot) { return b + kSamplesAt + kRecordSize * (slot - 1); };
-  // The stop slot: the last named slot, slot 1 never examined.
-  size_t stop = samples;
-  while (stop > 1 && is_blank_line(name(stop), kNameSize)) --stop;
-  const StampLineList& lines = job.lines[k669];
-  size_t count = lines.count();
-  if (stop + count > samples) {
-    if (job.options.never_overwrite) {
-      write_refusal(con);
-      return 0;
-    }
-    // Fewer slots than lines: the first lines fill every slot there is.
-    count = std::min(count, samples);
-    if (count == 0) return 0;
-    stop = samples - count;
-  }
-  for (size_t i = 0; i < count; ++i) std::memcpy(name(stop + 1 + i), lines.lines[i].data(), kNameSize);
-  return 1;
+  // Slot 1 is never looked at: it keeps its name, even a blank one, unless
+  // the lines are written over names.
+  const SlotRules rules{.examine_slot_1 = false, .overwrite_allowed = !job.options.never_overwrite};
+  return place_stamp_lines(con, b, slots, job.lines[k669], rules) ? 1 : 0;
 }
 
 }  // namespace plix

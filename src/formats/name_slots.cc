@@ -1,0 +1,48 @@
+#include "formats/name_slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/stamper.h"
+
+namespace plix {
+
+namespace {
+
+uint8_t* slot_name(uint8_t* block, const NameSlotTable& table, size_t slot) {
+  return block + table.first + table.stride * (slot - 1);
+}
+
+// The last slot with a name that is not blank, 0 when there is none. Slot 1,
+// when it is not examined, counts as used (in a table of no slots, none is).
+size_t last_used_slot(uint8_t* block, const NameSlotTable& table, bool examine_slot_1) {
+  const size_t lowest = examine_slot_1 ? 0 : 1;
+  size_t last = table.slots;
+  while (last > lowest && is_blank_line(slot_name(block, table, last), table.width)) --last;
+  return last;
+}
+
+}  // namespace
+
+bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
+                       const SlotRules& rules) {
+  size_t count = lines.count();
+  const size_t last_used = last_used_slot(block, table, rules.examine_slot_1);
+  size_t first = last_used + 1;
+  if (last_used + count > table.slots) {
+    if (!rules.overwrite_allowed) {
+      write_refusal(con);
+      return false;
+    }
+    // Fewer slots than lines: the first lines fill every slot there is (a
+    // MOD never gets here: 31 slots hold the 17 lines, 15 are never written
+    // over).
+    count = std::min(count, table.slots);
+    if (count == 0) return false;
+    first = table.slots + 1 - count;
+  }
+  for (size_t i = 0; i < count; ++i) std::memcpy(slot_name(block, table, first + i), lines.lines[i].data(), table.width);
+  return true;
+}
+
+}  // namespace plix

@@ -1,0 +1,166 @@
+// Placing stamp lines in name slots, on a small table: which slots take the
+// lines, when the refusal is shown, and that no byte outside the chosen
+// names changes. Then the three stampers that place them (MOD, MTM, 669)
+// run through the whole program, for the colours of their texts.
+#include "formats/name_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixtures/module_builders.h"
+#include "formats/stamp_run.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+// Names of 4 bytes in records of 6, behind 3 bytes of something else.
+constexpr size_t kFirst = 3, kStride = 6, kWidth = 4;
+constexpr uint8_t kOther = 0xA5;  // every byte that is no name
+const std::string kRefusal = "\n\n          Module will not be stamped, Sample-Lines would be overwritten !\n";
+
+std::string padded(const std::string& text) {
+  std::string line = text;
+  line.resize(kWidth, '\0');
+  return line;
+}
+
+// The table's bytes and 5 more behind it: names[n - 1] in slot n, NUL-filled,
+// the slots behind the names given all NULs.
+std::vector<uint8_t> table_bytes(const NameSlotTable& table, const std::vector<std::string>& names) {
+  std::vector<uint8_t> bytes(table.end() + 5, kOther);
+  for (size_t n = 1; n <= table.slots; ++n) {
+    const std::string name = padded(n <= names.size() ? names[n - 1] : "");
+    std::memcpy(bytes.data() + table.first + table.stride * (n - 1), name.data(), kWidth);
+  }
+  return bytes;
+}
+
+StampLineList line_list(const std::vector<std::string>& texts) {
+  StampLineList list;
+  list.width = kWidth;
+  for (const std::string& text : texts) list.lines.push_back(padded(text));
+  return list;
+}
+
+struct Case {
+  const char* what;
+  size_t slots;
+  std::vector<std::string> names;  // slots 1, 2, ...; the rest blank
+  std::vector<std::string> lines;
+  bool examine_slot_1;
+  bool overwrite_allowed;
+  std::vector<unsigned> chosen;  // slot of each line written; empty: not stamped
+  bool refused;
+};
+
+TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
+  const std::vector<std::string> two = {"L1", "L2"}, three = {"L1", "L2", "L3"};
+  const std::vector<std::string> five = {"L1", "L2", "L3", "L4", "L5"};
+  const std::vector<Case> cases = {
+      {"behind the last used slot", 5, {"a", "b"}, two, false, true, {3, 4}, false},
+      {"a blank slot below the last used one stays blank", 5, {"a", "", "c"}, {"L1"}, false, true, {4}, false},
+      {"blanks and NULs are blank, one other byte is not",
+       5,
+       {"a", std::string(" \0 ", 3), std::string("\0\0x", 3), "    "},
+       {"L1"},
+       false,
+       true,
+       {4},
+       false},
+      {"slot 1 examined: a blank slot 1 takes a line", 5, {}, two, true, true, {1, 2}, false},
+      {"slot 1 examined and named", 5, {"a"}, two, true, true, {2, 3}, false},
+      {"slot 1 not examined: a blank slot 1 counts as used", 5, {}, two, false, true, {2, 3}, false},
+      {"just room at the end, overwriting not allowed", 5, {"", "", "c"}, two, false, false, {4, 5}, false},
+      {"no room: the last slots, over names", 5, {"", "", "", "d"}, two, false, true, {4, 5}, false},
+      {"no room, overwriting not allowed: refused", 5, {"", "", "", "d"}, two, true, false, {}, true},
+      {"the last slot used: over it", 5, {"", "", "", "", "e"}, {"L1"}, true, true, {5}, false},
+      {"as many lines as slots, slot 1 not examined: over slot 1", 3, {}, three, false, true, {1, 2, 3}, false},
+      {"as many lines as slots, slot 1 examined and blank", 3, {}, three, true, false, {1, 2, 3}, false},
+      {"fewer slots than lines: the first lines fill every slot", 3, {"", "b"}, five, true, true, {1, 2, 3}, false},
+      {"fewer slots than lines, overwriting not allowed: refused", 3, {}, five, true, false, {}, true},
+      {"one slot, not examined", 1, {}, {"L1"}, false, true, {1}, false},
+      {"one slot, not examined, overwriting not allowed: refused", 1, {}, {"L1"}, false, false, {}, true},
+      {"no slots: not stamped, no refusal", 0, {}, {"L1"}, false, true, {}, false},
+      {"no slots, overwriting not allowed: refused", 0, {}, {"L1"}, true, false, {}, true},
+      {"a line of the full width, a short one NUL-filled over blanks",
+       5,
+       {"a", "    ", "    "},
+       {"WXYZ", "b"},
+       false,
+       false,
+       {2, 3},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NameSlotTable table{kFirst, kStride, kWidth, c.slots};
+    std::vector<uint8_t> bytes = table_bytes(table, c.names);
+    std::vector<uint8_t> want = bytes;
+    for (size_t i = 0; i < c.chosen.size(); ++i) {
+      std::memcpy(want.data() + table.first + table.stride * (c.chosen[i] - 1), padded(c.lines[i]).data(), kWidth);
+    }
+    RecordingConsole con;
+    const bool placed = place_stamp_lines(con, bytes.data(), table, line_list(c.lines),
+                                          {.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed});
+    EXPECT_EQ(placed, !c.chosen.empty());
+    EXPECT_TRUE(bytes == want) << "bytes other than the chosen names changed, or a chosen name is wrong";
+    EXPECT_EQ(con.text(), c.refused ? kRefusal : "");
+    const std::vector<uint8_t> refusal_colors = {kRed, kLightGrey};
+    EXPECT_EQ(con.colors(), c.refused ? refusal_colors : std::vector<uint8_t>());
+  }
+}
+
+TEST(NameSlots, TableEndsBehindItsLastRecord) {
+  EXPECT_EQ((NameSlotTable{kFirst, kStride, kWidth, 0}.end()), kFirst);
+  EXPECT_EQ((NameSlotTable{kFirst, kStride, kWidth, 5}.end()), kFirst + 5 * kStride);
+}
+
+// From the detection on: the format's two colours, then light grey behind
+// "OK !!", or red and light grey for the refusal and white for the failure
+// report. Each module has its last slot named, so that one line goes over it
+// unless /D forbids that.
+TEST(SlotStampers, ShowTheirTextsInTheirColours) {
+  fixtures::ModSpec mod;
+  mod.sample_names = named({31});
+  fixtures::MtmSpec mtm;
+  mtm.sample_names = named({31});
+  mtm.patterns = 12;
+  fixtures::S669Spec six69;
+  six69.sample_names = named({8});
+  six69.patterns = 6;
+  struct Case {
+    std::string file;
+    fixtures::Bytes module;
+    std::vector<uint8_t> colors;  // of the detection and of "Working... "
+  };
+  const std::vector<Case> cases = {
+      {"SONG.MOD", fixtures::build_mod(mod), {kLightRed, kRed}},
+      {"SONG.MTM", fixtures::build_mtm(mtm), {kLightCyan, kCyan}},
+      {"SONG.669", fixtures::build_669(six69), {kLightGrey, kDarkGrey}},
+  };
+  for (const Case& c : cases) {
+    for (const bool dont_kill : {false, true}) {
+      SCOPED_TRACE(c.file + (dont_kill ? " refused under /D" : " stamped"));
+      Sandbox box;
+      write_text(box.path("PLIX.CFG"), c.file.substr(c.file.find('.') + 1) + " line 1\n");
+      fixtures::write_file(box.path(c.file), c.module);
+      EXPECT_EQ(box.run(dont_kill ? std::vector<std::string>{c.file, "/D"} : std::vector<std::string>{c.file}),
+                dont_kill ? 1 : 0);
+      std::vector<uint8_t> want = c.colors;
+      const std::vector<uint8_t> after = dont_kill ? std::vector<uint8_t>{kRed, kLightGrey, kWhite, kLightGrey}
+                                                   : std::vector<uint8_t>{kLightGrey};
+      want.insert(want.end(), after.begin(), after.end());
+      const std::vector<uint8_t>& colors = box.con.colors();
+      const auto from = std::search(colors.begin(), colors.end(), c.colors.begin(), c.colors.end());
+      EXPECT_EQ(std::vector<uint8_t>(from, colors.end()), want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
