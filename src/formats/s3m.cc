@@ -77,6 +77,7 @@ constexpr size_t kPatternCountAt = offsetof(S3mFileHeader, pattern_count);
 constexpr size_t kSignatureAt = offsetof(S3mFileHeader, signature);
 constexpr size_t kDefaultPanningAt = offsetof(S3mFileHeader, default_panning);
 constexpr size_t kSpecialAt = offsetof(S3mFileHeader, special);
+constexpr size_t kTypeAt = offsetof(S3mInstrumentHeader, type);
 constexpr size_t kSegmentAt = offsetof(S3mInstrumentHeader, memory_segment);
 constexpr size_t kLengthAt = offsetof(S3mInstrumentHeader, length);
 constexpr size_t kVolumeAt = offsetof(S3mInstrumentHeader, volume);
@@ -108,6 +109,10 @@ void set_sample_pointer(uint8_t* header, uint32_t pointer) {
   put_le16(header + kSegmentAt + 1, static_cast<uint16_t>(pointer));
 }
 
+size_t at_paragraph(size_t paragraph) { return kParagraph * paragraph; }
+// The j-th header (from 0) of a block starting at paragraph `first`.
+size_t header_at(size_t first, unsigned j) { return at_paragraph(first) + kInstrumentSize * j; }
+
 // The module's front as read, checked against the layout the rebuild relies
 // on: instrument headers contiguous, in order, behind the tables and inside
 // the bytes read, and every pattern and sample behind them.
@@ -116,11 +121,24 @@ struct Front {
   bool panning = false;
   size_t first = 0;      // paragraph of the instrument block
   size_t block_end = 0;  // byte offset behind the old instrument headers
+  size_t behind = 0;     // the paragraph there: what lies from here on moves
   size_t instrument_table = 0, pattern_table = 0, tables_end = 0;
+
+  // Byte offsets of instrument n's parapointer (from 1) and of pattern g's
+  // (from 0).
+  size_t instrument_pointer_at(unsigned n) const { return instrument_table + 2 * (n - 1); }
+  size_t pattern_pointer_at(unsigned g) const { return pattern_table + 2 * g; }
 };
 
-bool read_front(const uint8_t* b, size_t size, Front* f) {
-  if (size < kHeaderSize) return false;
+uint16_t instrument_pointer(const uint8_t* b, const Front& f, unsigned n) {
+  return le16(b + f.instrument_pointer_at(n));
+}
+// The byte offset of instrument n's name, found through its parapointer.
+size_t name_at(const uint8_t* b, const Front& f, unsigned n) {
+  return at_paragraph(instrument_pointer(b, f, n)) + kNameAt;
+}
+
+bool counts_fit(const uint8_t* b, Front* f) {
   const uint16_t orders = le16(b + kOrderCountAt);
   const uint16_t instruments = le16(b + kInstrumentCountAt);
   const uint16_t patterns = le16(b + kPatternCountAt);
@@ -129,40 +147,200 @@ bool read_front(const uint8_t* b, size_t size, Front* f) {
   f->instruments = instruments;
   f->patterns = patterns;
   f->panning = b[kDefaultPanningAt] == kPanningTable;
-  if (f->instruments == 0 || f->instruments == kUntakenInstrumentCount) return false;
-  f->instrument_table = kHeaderSize + f->orders;
-  f->pattern_table = f->instrument_table + 2 * f->instruments;
-  f->tables_end = f->pattern_table + 2 * f->patterns + (f->panning ? kPanningTableSize : 0);
-  if (f->tables_end > size) return false;
-  f->first = le16(b + f->instrument_table);
-  for (unsigned j = 0; j < f->instruments; ++j) {
-    if (le16(b + f->instrument_table + 2 * j) != f->first + kParagraphsPerInstrument * j) return false;
-  }
-  f->block_end = kParagraph * f->first + kInstrumentSize * f->instruments;
-  if (kParagraph * f->first < f->tables_end || f->block_end > size) return false;
-  const size_t behind = f->block_end / kParagraph;
-  for (unsigned g = 0; g < f->patterns; ++g) {
-    const uint16_t pointer = le16(b + f->pattern_table + 2 * g);
-    if (pointer != 0 && pointer < behind) return false;
-  }
-  for (unsigned j = 0; j < f->instruments; ++j) {
-    const uint8_t* header = b + kParagraph * f->first + kInstrumentSize * j;
-    const uint32_t pointer = sample_pointer(header);
-    if (header[offsetof(S3mInstrumentHeader, type)] == kPcmInstrument && le32(header + kLengthAt) != 0 && pointer != 0 && pointer < behind) return false;
+  return f->instruments != 0 && f->instruments != kUntakenInstrumentCount;
+}
+
+bool instruments_contiguous(const uint8_t* b, const Front& f) {
+  for (unsigned n = 1; n <= f.instruments; ++n) {
+    if (instrument_pointer(b, f, n) != f.first + kParagraphsPerInstrument * (n - 1)) return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool probe_s3m(const uint8_t* block, size_t size) {
-  return size >= kSignatureAt + sizeof(S3mFileHeader::signature) && std::memcmp(block + kSignatureAt, "SCRM", 4) == 0;
+bool patterns_and_samples_behind_block(const uint8_t* b, const Front& f) {
+  for (unsigned g = 0; g < f.patterns; ++g) {
+    const uint16_t pointer = le16(b + f.pattern_pointer_at(g));
+    if (pointer != 0 && pointer < f.behind) return false;
+  }
+  for (unsigned j = 0; j < f.instruments; ++j) {
+    const uint8_t* header = b + header_at(f.first, j);
+    const uint32_t pointer = sample_pointer(header);
+    const bool has_sample = header[kTypeAt] == kPcmInstrument && le32(header + kLengthAt) != 0;
+    if (has_sample && pointer != 0 && pointer < f.behind) return false;
+  }
+  return true;
 }
 
-uint8_t stamp_s3m(ModuleJob& job) {
-  Console& con = job.con;
-  uint8_t* b = job.buffer.data;
-  CurrentFile& file = job.file;
+bool read_front(const uint8_t* b, size_t size, Front* f) {
+  if (size < kHeaderSize) return false;
+  if (!counts_fit(b, f)) return false;
+  f->instrument_table = kHeaderSize + f->orders;
+  f->pattern_table = f->instrument_pointer_at(f->instruments + 1);
+  f->tables_end = f->pattern_pointer_at(f->patterns) + (f->panning ? kPanningTableSize : 0);
+  if (f->tables_end > size) return false;
+  f->first = instrument_pointer(b, *f, 1);
+  if (!instruments_contiguous(b, *f)) return false;
+  f->block_end = header_at(f->first, f->instruments);
+  if (at_paragraph(f->first) < f->tables_end || f->block_end > size) return false;
+  f->behind = f->block_end / kParagraph;
+  return patterns_and_samples_behind_block(b, *f);
+}
+
+// Instruments first to last take the lines; those beyond the old count are
+// appended.
+struct Slots {
+  unsigned first = 0, last = 0;
+  unsigned appended = 0;
+  unsigned total = 0;  // instruments afterwards
+};
+
+// The instrument behind the last named one; instrument 1 never receives a
+// line. False when a blank name to step past lies above the highest name
+// parapointer.
+bool find_first_slot(const uint8_t* b, const Front& f, unsigned* first) {
+  unsigned k = f.instruments + 1;
+  for (;;) {
+    if (!is_blank_line(b + name_at(b, f, k - 1), kNameSize)) break;
+    if (k <= 2) break;
+    if (instrument_pointer(b, f, k - 1) > kHighestNamePointer) return false;
+    --k;
+  }
+  *first = k;
+  return true;
+}
+
+enum class Placement : uint8_t { kPlaced, kNotStampable, kWouldOverwrite };
+
+// Where the lines go: behind the last named instrument, appending up to 99;
+// lines that would run past 99 move down over named instruments, unless
+// that is forbidden.
+Placement place_lines(const uint8_t* b, const Front& f, unsigned count, bool never_overwrite, Slots* s) {
+  unsigned k = 0;
+  if (!find_first_slot(b, f, &k)) return Placement::kNotStampable;
+  if (k + count - 1 > kMaxInstruments) {
+    if (never_overwrite) return Placement::kWouldOverwrite;
+    k = kMaxInstruments + 1 - count;
+  }
+  s->first = k;
+  s->last = k + count - 1;
+  s->appended = s->last > f.instruments ? s->last - f.instruments : 0;
+  s->total = f.instruments + s->appended;
+  return Placement::kPlaced;
+}
+
+// How the front is rebuilt: the block moves up by whole paragraphs of room
+// until it starts behind the grown tables, and everything behind it moves on
+// by the appended headers as well.
+struct Plan {
+  size_t room = 0;        // paragraphs
+  size_t shift = 0;       // paragraphs
+  size_t new_first = 0;   // paragraph of the moved instrument block
+  size_t front_size = 0;  // bytes of the rebuilt front, written from the buffer
+  uint16_t special = 0;
+  bool special_moves = false;
+};
+
+// Parapointers that would overflow cannot follow the move.
+bool pattern_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
+  for (unsigned g = 0; g < f.patterns; ++g) {
+    if (le16(b + f.pattern_pointer_at(g)) + shift > kHighestPointer) return false;
+  }
+  return true;
+}
+
+// False when the rebuilt front does not fit the buffer or a parapointer
+// cannot follow the move.
+bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
+  const size_t grown_end = f.instrument_pointer_at(s.last + 1) + 2 * f.patterns + (f.panning ? kPanningTableSize : 0);
+  if (at_paragraph(f.first) <= grown_end) p->room = (grown_end - at_paragraph(f.first)) / kParagraph + 1;
+  p->shift = kParagraphsPerInstrument * s.appended + p->room;
+  p->new_first = f.first + p->room;
+  p->front_size = header_at(p->new_first, s.total);
+  if (p->front_size > TransferBuffer::kSize) return false;
+  if (!pattern_pointers_can_move(b, f, p->shift)) return false;
+  p->special = le16(b + kSpecialAt);
+  p->special_moves = p->special != 0 && p->special >= f.behind;
+  return !(p->special_moves && p->special + p->shift > kHighestPointer);
+}
+
+// The old headers move up by the room, which is filled, and their
+// parapointers follow.
+void move_instrument_block(uint8_t* b, const Front& f, const Plan& p) {
+  std::memmove(b + at_paragraph(p.new_first), b + at_paragraph(f.first), kInstrumentSize * f.instruments);
+  std::memset(b + at_paragraph(f.first), kRoomFill, at_paragraph(p.room));
+  for (unsigned n = 1; n <= f.instruments; ++n) {
+    const uint16_t pointer = instrument_pointer(b, f, n);
+    if (pointer != 0) put_le16(b + f.instrument_pointer_at(n), static_cast<uint16_t>(pointer + p.room));
+  }
+}
+
+// The pattern parapointers go behind the grown instrument table, each moved
+// on by the shift. The panning table lies highest and goes first; then the
+// pattern parapointers, from the last down, so none is overwritten unmoved.
+void move_pattern_table(uint8_t* b, const Front& f, const Slots& s, size_t shift) {
+  Front grown = f;
+  grown.pattern_table = f.instrument_pointer_at(s.last + 1);
+  if (f.panning && s.appended > 0) {
+    std::memmove(b + grown.pattern_pointer_at(f.patterns), b + f.pattern_pointer_at(f.patterns), kPanningTableSize);
+  }
+  for (unsigned g = f.patterns; g-- > 0;) {
+    const uint16_t pointer = le16(b + f.pattern_pointer_at(g));
+    put_le16(b + grown.pattern_pointer_at(g), static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
+  }
+}
+
+// Each appended header follows the one before it.
+void append_instrument_pointers(uint8_t* b, const Front& f, const Slots& s) {
+  for (unsigned n = f.instruments + 1; n <= s.total; ++n) {
+    const uint16_t pointer = static_cast<uint16_t>(instrument_pointer(b, f, n - 1) + kParagraphsPerInstrument);
+    put_le16(b + f.instrument_pointer_at(n), pointer);
+  }
+}
+
+void grow_front(uint8_t* b, const Front& f, const Slots& s, const Plan& p) {
+  if (s.appended > 0) put_le16(b + kInstrumentCountAt, static_cast<uint16_t>(s.last));
+  if (p.room > 0) move_instrument_block(b, f, p);
+  if (s.last >= f.instruments) move_pattern_table(b, f, s, p.shift);
+  append_instrument_pointers(b, f, s);
+  if (p.special_moves) put_le16(b + kSpecialAt, static_cast<uint16_t>(p.special + p.shift));
+}
+
+// An appended instrument: an empty sample at full volume.
+void clear_appended_header(uint8_t* header) {
+  std::memset(header, 0, kInstrumentSize);
+  header[kVolumeAt] = kFullVolume;
+  put_le32(header + kC2SpeedAt, kMiddleC);
+}
+
+// False when a name that takes a line lies above the highest name
+// parapointer.
+bool write_lines(uint8_t* b, const Front& f, const Slots& s, const Plan& p, const StampLineList& lines) {
+  for (unsigned i = 0; i < lines.count(); ++i) {
+    const unsigned n = s.first + i;
+    if (n > f.instruments) clear_appended_header(b + header_at(p.new_first, n - 1));
+    if (instrument_pointer(b, f, n) > kHighestNamePointer) return false;
+    std::memcpy(b + name_at(b, f, n), lines.lines[i].data(), kNameSize);
+  }
+  return true;
+}
+
+// Sample data behind the old block moves with it; the segment's high byte
+// takes the carry.
+void move_sample_pointers(uint8_t* b, const Front& f, const Slots& s, const Plan& p) {
+  for (unsigned j = 0; j < s.total; ++j) {
+    uint8_t* header = b + header_at(p.new_first, j);
+    const uint32_t pointer = sample_pointer(header);
+    if (pointer != 0 && pointer >= f.behind) set_sample_pointer(header, pointer + static_cast<uint32_t>(p.shift));
+  }
+}
+
+// The copy that follows must start right behind the old block.
+bool write_front(ModuleJob& job, const Front& f, const Plan& p) {
+  if (!write_exact(job.fs, job.file.work, job.buffer.data, p.front_size)) return false;
+  return job.fs.seek(job.file.module, f.block_end) == 0;
+}
+
+void show_module(Console& con, const uint8_t* b) {
   con.set_color(kLightGreen);
   con.write("S3M detected...\n\n");
   write_text_to_nul(con, b + kTitleAt, sizeof(S3mFileHeader::title));
@@ -175,102 +353,35 @@ uint8_t stamp_s3m(ModuleJob& job) {
   con.write("\n\n");
   con.set_color(kGreen);
   con.write("Working... ");
+}
 
+}  // namespace
+
+bool probe_s3m(const uint8_t* block, size_t size) {
+  return size >= kSignatureAt + sizeof(S3mFileHeader::signature) &&
+         std::memcmp(block + kSignatureAt, "SCRM", sizeof(S3mFileHeader::signature)) == 0;
+}
+
+uint8_t stamp_s3m(ModuleJob& job) {
+  uint8_t* b = job.buffer.data;
+  show_module(job.con, b);
   if (!create_work_file(job)) return 0;
 
   Front f;
-  if (!read_front(b, file.first_read, &f)) return 0;
-  const unsigned count = static_cast<unsigned>(job.lines[kS3m].count());
-  auto pointer_of = [&](unsigned n) { return le16(b + f.instrument_table + 2 * (n - 1)); };
-  auto name_of = [&](unsigned n) { return b + kParagraph * size_t{pointer_of(n)} + kNameAt; };
-
-  // The last named instrument; instrument 1 never receives a line.
-  unsigned k = f.instruments + 1;
-  for (;;) {
-    if (!is_blank_line(name_of(k - 1), kNameSize)) break;
-    if (k <= 2) break;
-    if (pointer_of(k - 1) > kHighestNamePointer) return 0;
-    --k;
-  }
-  if (k + count - 1 > kMaxInstruments) {
-    if (job.options.never_overwrite) {
-      write_refusal(con);
-      return 0;
-    }
-    k = kMaxInstruments + 1 - count;
-  }
-  const unsigned last = k + count - 1;
-  const unsigned appended = last > f.instruments ? last - f.instruments : 0;
-  const unsigned total = f.instruments + appended;
-
-  // Room for the grown tables: the block moves up by whole paragraphs
-  // until it starts behind them.
-  const size_t grown_end = f.instrument_table + 2 * size_t{last} + 2 * f.patterns +
-                           (f.panning ? kPanningTableSize : 0);
-  size_t room = 0;
-  if (kParagraph * f.first <= grown_end) room = (grown_end - kParagraph * f.first) / kParagraph + 1;
-  const size_t shift = kParagraphsPerInstrument * appended + room;
-  const size_t new_first = f.first + room;
-  const size_t front_size = kParagraph * new_first + kInstrumentSize * total;
-  if (front_size > TransferBuffer::kSize) return 0;
-  // Parapointers that would overflow cannot follow the move.
-  for (unsigned g = 0; g < f.patterns; ++g) {
-    if (le16(b + f.pattern_table + 2 * g) + shift > kHighestPointer) return 0;
-  }
-  const uint16_t special = le16(b + kSpecialAt);
-  const bool special_moves = special != 0 && special >= f.block_end / kParagraph;
-  if (special_moves && special + shift > kHighestPointer) return 0;
-
-  if (appended > 0) put_le16(b + kInstrumentCountAt, static_cast<uint16_t>(last));
-  if (room > 0) {
-    std::memmove(b + kParagraph * new_first, b + kParagraph * f.first, kInstrumentSize * f.instruments);
-    std::memset(b + kParagraph * f.first, kRoomFill, kParagraph * room);
-    for (unsigned n = 1; n <= f.instruments; ++n) {
-      const uint16_t pointer = pointer_of(n);
-      if (pointer != 0) put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer + room));
-    }
-  }
-  if (last >= f.instruments) {
-    // The panning table lies highest and goes first; then the pattern
-    // parapointers, from the last down, so none is overwritten unmoved.
-    const size_t new_pattern_table = f.instrument_table + 2 * size_t{last};
-    if (f.panning && appended > 0) {
-      std::memmove(b + new_pattern_table + 2 * f.patterns, b + f.pattern_table + 2 * f.patterns,
-                   kPanningTableSize);
-    }
-    for (unsigned g = f.patterns; g-- > 0;) {
-      const uint16_t pointer = le16(b + f.pattern_table + 2 * g);
-      put_le16(b + new_pattern_table + 2 * g, static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
-    }
-  }
-  for (unsigned n = f.instruments + 1; n <= total; ++n) {
-    put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer_of(n - 1) + kParagraphsPerInstrument));
-  }
-  if (special_moves) put_le16(b + kSpecialAt, static_cast<uint16_t>(special + shift));
-
+  if (!read_front(b, job.file.first_read, &f)) return 0;
   const StampLineList& lines = job.lines[kS3m];
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned n = k + i;
-    uint8_t* header = b + kParagraph * new_first + kInstrumentSize * (n - 1);
-    if (n > f.instruments) {
-      std::memset(header, 0, kInstrumentSize);
-      header[kVolumeAt] = kFullVolume;
-      put_le32(header + kC2SpeedAt, kMiddleC);
-    }
-    if (pointer_of(n) > kHighestNamePointer) return 0;
-    std::memcpy(name_of(n), lines.lines[i].data(), kNameSize);
-  }
-  // Sample data behind the old block moves with it; the segment's high
-  // byte takes the carry.
-  for (unsigned j = 0; j < total; ++j) {
-    uint8_t* header = b + kParagraph * new_first + kInstrumentSize * j;
-    const uint32_t pointer = sample_pointer(header);
-    if (pointer != 0 && pointer >= f.block_end / kParagraph) set_sample_pointer(header, pointer + static_cast<uint32_t>(shift));
-  }
+  Slots s;
+  const Placement placement =
+      place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
+  if (placement == Placement::kWouldOverwrite) write_refusal(job.con);
+  if (placement != Placement::kPlaced) return 0;
+  Plan p;
+  if (!plan_rebuild(b, f, s, &p)) return 0;
 
-  if (!write_exact(job.fs, file.work, b, front_size)) return 0;
-  // The copy that follows must start right behind the old block.
-  return job.fs.seek(file.module, f.block_end) == 0 ? 1 : 0;
+  grow_front(b, f, s, p);
+  if (!write_lines(b, f, s, p, lines)) return 0;
+  move_sample_pointers(b, f, s, p);
+  return write_front(job, f, p) ? 1 : 0;
 }
 
 }  // namespace plix
