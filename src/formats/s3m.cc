@@ -8,9 +8,11 @@
 // every parapointer behind it is increased by the distance the rest moves.
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "core/file_io.h"
 #include "core/little_endian.h"
+#include "core/message.h"
 #include "core/module_type.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
@@ -20,6 +22,11 @@
 namespace plix {
 
 namespace {
+
+constexpr Message kDetected{.color = kLightGreen, .text = "S3M detected...", .ends_after = 2};
+constexpr Message kTitleAndCounts{.text = "{}   Samples: {}   Pattern: {}   Orders: {}", .ends_after = 2};
+constexpr Message kWorking{.color = kGreen, .text = "Working... "};
+constexpr unsigned kCountWidth = 3;
 
 // The module header. Its counts are 16-bit; the stamper takes only modules
 // whose high bytes are 0.
@@ -46,6 +53,8 @@ struct S3mFileHeader {
   uint8_t channel_settings[32];
 };
 static_assert(sizeof(S3mFileHeader) == 96);
+constexpr std::string_view kSignature = "SCRM";
+static_assert(kSignature.size() == sizeof(S3mFileHeader::signature));
 
 // An instrument header, sample or AdLib.
 struct S3mInstrumentHeader {
@@ -340,26 +349,31 @@ bool write_front(ModuleJob& job, const Front& f, const Plan& p) {
   return job.fs.seek(job.file.module, f.block_end) == 0;
 }
 
+// The title ends at its first zero byte.
+std::string_view title_of(const uint8_t* b) {
+  const auto* title = reinterpret_cast<const char*>(b + kTitleAt);
+  size_t length = 0;
+  while (length < sizeof(S3mFileHeader::title) && title[length] != 0) ++length;
+  return {title, length};
+}
+
+// The counts are shown before the front is checked: their low bytes.
+unsigned shown_count(const uint8_t* b, size_t at) { return le16(b + at) & kHighestCount; }
+
 void show_module(Console& con, const uint8_t* b) {
-  con.set_color(kLightGreen);
-  con.write("S3M detected...\n\n");
-  write_text_to_nul(con, b + kTitleAt, sizeof(S3mFileHeader::title));
-  con.write("   Samples: ");
-  write_number(con, b[kInstrumentCountAt], 3);
-  con.write("   Pattern: ");
-  write_number(con, b[kPatternCountAt], 3);
-  con.write("   Orders: ");
-  write_number(con, b[kOrderCountAt], 3);
-  con.write("\n\n");
-  con.set_color(kGreen);
-  con.write("Working... ");
+  show(con, kDetected);
+  show(con, kTitleAndCounts,
+       {module_text_arg(title_of(b)), number_arg(shown_count(b, kInstrumentCountAt), kCountWidth),
+        number_arg(shown_count(b, kPatternCountAt), kCountWidth),
+        number_arg(shown_count(b, kOrderCountAt), kCountWidth)});
+  show(con, kWorking);
 }
 
 }  // namespace
 
 bool probe_s3m(const uint8_t* block, size_t size) {
-  return size >= kSignatureAt + sizeof(S3mFileHeader::signature) &&
-         std::memcmp(block + kSignatureAt, "SCRM", sizeof(S3mFileHeader::signature)) == 0;
+  return size >= kSignatureAt + kSignature.size() &&
+         std::memcmp(block + kSignatureAt, kSignature.data(), kSignature.size()) == 0;
 }
 
 uint8_t stamp_s3m(ModuleJob& job) {
