@@ -6,11 +6,14 @@
 // are left, empty instruments are appended (up to 99), which rebuilds the
 // front of the module: the tables grow, the instrument block moves up and
 // every parapointer behind it is increased by the distance the rest moves.
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "core/file_io.h"
 #include "core/little_endian.h"
+#include "core/message.h"
+#include "core/module_type.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
@@ -20,21 +23,104 @@ namespace plix {
 
 namespace {
 
-constexpr size_t kHeaderSize = 96;
-constexpr size_t kInstrumentSize = 80;
-constexpr size_t kParagraphsPerInstrument = kInstrumentSize / 16;
-constexpr size_t kNameAt = 48;
-constexpr size_t kNameSize = 27;
-constexpr size_t kPanningTableSize = 32;
+constexpr Message kDetected{.color = kLightGreen, .text = "S3M detected...", .ends_after = 2};
+constexpr Message kTitleAndCounts{.text = "{}   Samples: {}   Pattern: {}   Orders: {}", .ends_after = 2};
+constexpr Message kWorking{.color = kGreen, .text = "Working... "};
+constexpr unsigned kCountWidth = 3;
+
+// The module header. Its counts are 16-bit; the stamper takes only modules
+// whose high bytes are 0.
+struct S3mFileHeader {
+  uint8_t title[28];
+  uint8_t end_of_text;  // 0x1A
+  uint8_t type;
+  uint8_t reserved_1[2];
+  uint8_t order_count[2];
+  uint8_t instrument_count[2];
+  uint8_t pattern_count[2];
+  uint8_t flags[2];
+  uint8_t tracker_version[2];
+  uint8_t sample_format[2];
+  uint8_t signature[4];  // "SCRM"
+  uint8_t global_volume;
+  uint8_t speed;
+  uint8_t tempo;
+  uint8_t master_volume;
+  uint8_t ultra_click;
+  uint8_t default_panning;  // kPanningTable: the panning table follows the pattern parapointers
+  uint8_t reserved_2[8];
+  uint8_t special[2];  // parapointer of the special data, 0 for none
+  uint8_t channel_settings[32];
+};
+static_assert(sizeof(S3mFileHeader) == 96);
+constexpr std::string_view kSignature = "SCRM";
+static_assert(kSignature.size() == sizeof(S3mFileHeader::signature));
+
+// An instrument header, sample or AdLib.
+struct S3mInstrumentHeader {
+  uint8_t type;  // kPcmInstrument for a sample
+  uint8_t file_name[12];
+  uint8_t memory_segment[3];  // the sample's parapointer: high byte, then the low word
+  uint8_t length[4];
+  uint8_t loop_begin[4];
+  uint8_t loop_end[4];
+  uint8_t volume;
+  uint8_t reserved_1;
+  uint8_t pack;
+  uint8_t flags;
+  uint8_t c2_speed[4];
+  uint8_t reserved_2[12];
+  uint8_t name[28];
+  uint8_t signature[4];  // "SCRS" or "SCRI"
+};
+static_assert(sizeof(S3mInstrumentHeader) == 80);
+
+constexpr size_t kNameSize = kModuleTypes[kS3m].line_width;
+static_assert(kNameSize + 1 == sizeof(S3mInstrumentHeader::name),
+              "a stamp line of 27 fits the 28-byte name; its last byte is neither tested nor written");
+
+constexpr size_t kTitleAt = offsetof(S3mFileHeader, title);
+constexpr size_t kOrderCountAt = offsetof(S3mFileHeader, order_count);
+constexpr size_t kInstrumentCountAt = offsetof(S3mFileHeader, instrument_count);
+constexpr size_t kPatternCountAt = offsetof(S3mFileHeader, pattern_count);
+constexpr size_t kSignatureAt = offsetof(S3mFileHeader, signature);
+constexpr size_t kDefaultPanningAt = offsetof(S3mFileHeader, default_panning);
+constexpr size_t kSpecialAt = offsetof(S3mFileHeader, special);
+constexpr size_t kTypeAt = offsetof(S3mInstrumentHeader, type);
+constexpr size_t kSegmentAt = offsetof(S3mInstrumentHeader, memory_segment);
+constexpr size_t kLengthAt = offsetof(S3mInstrumentHeader, length);
+constexpr size_t kVolumeAt = offsetof(S3mInstrumentHeader, volume);
+constexpr size_t kC2SpeedAt = offsetof(S3mInstrumentHeader, c2_speed);
+constexpr size_t kNameAt = offsetof(S3mInstrumentHeader, name);
+
+constexpr size_t kHeaderSize = sizeof(S3mFileHeader);
+constexpr size_t kInstrumentSize = sizeof(S3mInstrumentHeader);
+constexpr size_t kParagraph = 16;  // the unit of every parapointer
+constexpr size_t kParagraphsPerInstrument = kInstrumentSize / kParagraph;
+static_assert(kInstrumentSize % kParagraph == 0, "the headers behind the first stay on paragraphs");
+constexpr size_t kPanningTableSize = sizeof(S3mFileHeader::channel_settings);  // a byte per channel
+constexpr uint8_t kPanningTable = 252;
+constexpr uint16_t kHighestCount = 0xFF;  // a count with a high byte is not taken
+constexpr unsigned kUntakenInstrumentCount = 255;
 constexpr unsigned kMaxInstruments = 99;
 constexpr unsigned kHighestNamePointer = 630;
+constexpr uint16_t kHighestPointer = 0xFFFF;
 constexpr uint8_t kPcmInstrument = 1;
+constexpr uint8_t kFullVolume = 64;
+constexpr uint32_t kMiddleC = 8363;  // the C2 speed of an appended instrument
+constexpr uint8_t kRoomFill = 128;
 
-uint32_t sample_pointer(const uint8_t* header) { return uint32_t{header[13]} << 16 | le16(header + 14); }
-void set_sample_pointer(uint8_t* header, uint32_t pointer) {
-  header[13] = static_cast<uint8_t>(pointer >> 16);
-  put_le16(header + 14, static_cast<uint16_t>(pointer));
+uint32_t sample_pointer(const uint8_t* header) {
+  return uint32_t{header[kSegmentAt]} << 16 | le16(header + kSegmentAt + 1);
 }
+void set_sample_pointer(uint8_t* header, uint32_t pointer) {
+  header[kSegmentAt] = static_cast<uint8_t>(pointer >> 16);
+  put_le16(header + kSegmentAt + 1, static_cast<uint16_t>(pointer));
+}
+
+size_t at_paragraph(size_t paragraph) { return kParagraph * paragraph; }
+// The j-th header (from 0) of a block starting at paragraph `first`.
+size_t header_at(size_t first, unsigned j) { return at_paragraph(first) + kInstrumentSize * j; }
 
 // The module's front as read, checked against the layout the rebuild relies
 // on: instrument headers contiguous, in order, behind the tables and inside
@@ -44,158 +130,272 @@ struct Front {
   bool panning = false;
   size_t first = 0;      // paragraph of the instrument block
   size_t block_end = 0;  // byte offset behind the old instrument headers
+  size_t behind = 0;     // the paragraph there: what lies from here on moves
   size_t instrument_table = 0, pattern_table = 0, tables_end = 0;
+
+  // Byte offsets of instrument n's parapointer (from 1) and of pattern g's
+  // (from 0).
+  size_t instrument_pointer_at(unsigned n) const { return instrument_table + 2 * (n - 1); }
+  size_t pattern_pointer_at(unsigned g) const { return pattern_table + 2 * g; }
 };
+
+uint16_t instrument_pointer(const uint8_t* b, const Front& f, unsigned n) {
+  return le16(b + f.instrument_pointer_at(n));
+}
+// The byte offset of instrument n's name, found through its parapointer.
+size_t name_at(const uint8_t* b, const Front& f, unsigned n) {
+  return at_paragraph(instrument_pointer(b, f, n)) + kNameAt;
+}
+
+bool counts_fit(const uint8_t* b, Front* f) {
+  const uint16_t orders = le16(b + kOrderCountAt);
+  const uint16_t instruments = le16(b + kInstrumentCountAt);
+  const uint16_t patterns = le16(b + kPatternCountAt);
+  if (orders > kHighestCount || instruments > kHighestCount || patterns > kHighestCount) return false;
+  f->orders = orders;
+  f->instruments = instruments;
+  f->patterns = patterns;
+  f->panning = b[kDefaultPanningAt] == kPanningTable;
+  return f->instruments != 0 && f->instruments != kUntakenInstrumentCount;
+}
+
+bool instruments_contiguous(const uint8_t* b, const Front& f) {
+  for (unsigned n = 1; n <= f.instruments; ++n) {
+    if (instrument_pointer(b, f, n) != f.first + kParagraphsPerInstrument * (n - 1)) return false;
+  }
+  return true;
+}
+
+bool patterns_and_samples_behind_block(const uint8_t* b, const Front& f) {
+  for (unsigned g = 0; g < f.patterns; ++g) {
+    const uint16_t pointer = le16(b + f.pattern_pointer_at(g));
+    if (pointer != 0 && pointer < f.behind) return false;
+  }
+  for (unsigned j = 0; j < f.instruments; ++j) {
+    const uint8_t* header = b + header_at(f.first, j);
+    const uint32_t pointer = sample_pointer(header);
+    const bool has_sample = header[kTypeAt] == kPcmInstrument && le32(header + kLengthAt) != 0;
+    if (has_sample && pointer != 0 && pointer < f.behind) return false;
+  }
+  return true;
+}
 
 bool read_front(const uint8_t* b, size_t size, Front* f) {
   if (size < kHeaderSize) return false;
-  if (b[33] != 0 || b[35] != 0 || b[37] != 0) return false;
-  f->orders = b[32];
-  f->instruments = b[34];
-  f->patterns = b[36];
-  f->panning = b[53] == 252;
-  if (f->instruments == 0 || f->instruments == 255) return false;
+  if (!counts_fit(b, f)) return false;
   f->instrument_table = kHeaderSize + f->orders;
-  f->pattern_table = f->instrument_table + 2 * f->instruments;
-  f->tables_end = f->pattern_table + 2 * f->patterns + (f->panning ? kPanningTableSize : 0);
+  f->pattern_table = f->instrument_pointer_at(f->instruments + 1);
+  f->tables_end = f->pattern_pointer_at(f->patterns) + (f->panning ? kPanningTableSize : 0);
   if (f->tables_end > size) return false;
-  f->first = le16(b + f->instrument_table);
-  for (unsigned j = 0; j < f->instruments; ++j) {
-    if (le16(b + f->instrument_table + 2 * j) != f->first + kParagraphsPerInstrument * j) return false;
+  f->first = instrument_pointer(b, *f, 1);
+  if (!instruments_contiguous(b, *f)) return false;
+  f->block_end = header_at(f->first, f->instruments);
+  if (at_paragraph(f->first) < f->tables_end || f->block_end > size) return false;
+  f->behind = f->block_end / kParagraph;
+  return patterns_and_samples_behind_block(b, *f);
+}
+
+// Instruments first to last take the lines; those beyond the old count are
+// appended.
+struct Slots {
+  unsigned first = 0, last = 0;
+  unsigned appended = 0;
+  unsigned total = 0;  // instruments afterwards
+};
+
+// The instrument behind the last named one; instrument 1 never receives a
+// line. False when a blank name to step past lies above the highest name
+// parapointer.
+bool find_first_slot(const uint8_t* b, const Front& f, unsigned* first) {
+  unsigned k = f.instruments + 1;
+  for (;;) {
+    if (!is_blank_line(b + name_at(b, f, k - 1), kNameSize)) break;
+    if (k <= 2) break;
+    if (instrument_pointer(b, f, k - 1) > kHighestNamePointer) return false;
+    --k;
   }
-  f->block_end = 16 * f->first + kInstrumentSize * f->instruments;
-  if (16 * f->first < f->tables_end || f->block_end > size) return false;
-  const size_t behind = f->block_end / 16;
-  for (unsigned g = 0; g < f->patterns; ++g) {
-    const uint16_t pointer = le16(b + f->pattern_table + 2 * g);
-    if (pointer != 0 && pointer < behind) return false;
+  *first = k;
+  return true;
+}
+
+enum class Placement : uint8_t { kPlaced, kNotStampable, kWouldOverwrite };
+
+// Where the lines go: behind the last named instrument, appending up to 99;
+// lines that would run past 99 move down over named instruments, unless
+// that is forbidden.
+Placement place_lines(const uint8_t* b, const Front& f, unsigned count, bool never_overwrite, Slots* s) {
+  unsigned k = 0;
+  if (!find_first_slot(b, f, &k)) return Placement::kNotStampable;
+  if (k + count - 1 > kMaxInstruments) {
+    if (never_overwrite) return Placement::kWouldOverwrite;
+    k = kMaxInstruments + 1 - count;
   }
-  for (unsigned j = 0; j < f->instruments; ++j) {
-    const uint8_t* header = b + 16 * f->first + kInstrumentSize * j;
-    const uint32_t pointer = sample_pointer(header);
-    if (header[0] == kPcmInstrument && le32(header + 16) != 0 && pointer != 0 && pointer < behind) return false;
+  s->first = k;
+  s->last = k + count - 1;
+  s->appended = s->last > f.instruments ? s->last - f.instruments : 0;
+  s->total = f.instruments + s->appended;
+  return Placement::kPlaced;
+}
+
+// How the front is rebuilt: the block moves up by whole paragraphs of room
+// until it starts behind the grown tables, and everything behind it moves on
+// by the appended headers as well.
+struct Plan {
+  size_t room = 0;        // paragraphs
+  size_t shift = 0;       // paragraphs
+  size_t new_first = 0;   // paragraph of the moved instrument block
+  size_t front_size = 0;  // bytes of the rebuilt front, written from the buffer
+  uint16_t special = 0;
+  bool special_moves = false;
+};
+
+// Parapointers that would overflow cannot follow the move.
+bool pattern_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
+  for (unsigned g = 0; g < f.patterns; ++g) {
+    if (le16(b + f.pattern_pointer_at(g)) + shift > kHighestPointer) return false;
   }
   return true;
+}
+
+// False when the rebuilt front does not fit the buffer or a parapointer
+// cannot follow the move.
+bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
+  const size_t grown_end = f.instrument_pointer_at(s.last + 1) + 2 * f.patterns + (f.panning ? kPanningTableSize : 0);
+  if (at_paragraph(f.first) <= grown_end) p->room = (grown_end - at_paragraph(f.first)) / kParagraph + 1;
+  p->shift = kParagraphsPerInstrument * s.appended + p->room;
+  p->new_first = f.first + p->room;
+  p->front_size = header_at(p->new_first, s.total);
+  if (p->front_size > TransferBuffer::kSize) return false;
+  if (!pattern_pointers_can_move(b, f, p->shift)) return false;
+  p->special = le16(b + kSpecialAt);
+  p->special_moves = p->special != 0 && p->special >= f.behind;
+  return !(p->special_moves && p->special + p->shift > kHighestPointer);
+}
+
+// The old headers move up by the room, which is filled, and their
+// parapointers follow.
+void move_instrument_block(uint8_t* b, const Front& f, const Plan& p) {
+  std::memmove(b + at_paragraph(p.new_first), b + at_paragraph(f.first), kInstrumentSize * f.instruments);
+  std::memset(b + at_paragraph(f.first), kRoomFill, at_paragraph(p.room));
+  for (unsigned n = 1; n <= f.instruments; ++n) {
+    const uint16_t pointer = instrument_pointer(b, f, n);
+    if (pointer != 0) put_le16(b + f.instrument_pointer_at(n), static_cast<uint16_t>(pointer + p.room));
+  }
+}
+
+// The pattern parapointers go behind the grown instrument table, each moved
+// on by the shift. The panning table lies highest and goes first; then the
+// pattern parapointers, from the last down, so none is overwritten unmoved.
+void move_pattern_table(uint8_t* b, const Front& f, const Slots& s, size_t shift) {
+  Front grown = f;
+  grown.pattern_table = f.instrument_pointer_at(s.last + 1);
+  if (f.panning && s.appended > 0) {
+    std::memmove(b + grown.pattern_pointer_at(f.patterns), b + f.pattern_pointer_at(f.patterns), kPanningTableSize);
+  }
+  for (unsigned g = f.patterns; g-- > 0;) {
+    const uint16_t pointer = le16(b + f.pattern_pointer_at(g));
+    put_le16(b + grown.pattern_pointer_at(g), static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
+  }
+}
+
+// Each appended header follows the one before it.
+void append_instrument_pointers(uint8_t* b, const Front& f, const Slots& s) {
+  for (unsigned n = f.instruments + 1; n <= s.total; ++n) {
+    const uint16_t pointer = static_cast<uint16_t>(instrument_pointer(b, f, n - 1) + kParagraphsPerInstrument);
+    put_le16(b + f.instrument_pointer_at(n), pointer);
+  }
+}
+
+void grow_front(uint8_t* b, const Front& f, const Slots& s, const Plan& p) {
+  if (s.appended > 0) put_le16(b + kInstrumentCountAt, static_cast<uint16_t>(s.last));
+  if (p.room > 0) move_instrument_block(b, f, p);
+  if (s.last >= f.instruments) move_pattern_table(b, f, s, p.shift);
+  append_instrument_pointers(b, f, s);
+  if (p.special_moves) put_le16(b + kSpecialAt, static_cast<uint16_t>(p.special + p.shift));
+}
+
+// An appended instrument: an empty sample at full volume.
+void clear_appended_header(uint8_t* header) {
+  std::memset(header, 0, kInstrumentSize);
+  header[kVolumeAt] = kFullVolume;
+  put_le32(header + kC2SpeedAt, kMiddleC);
+}
+
+// False when a name that takes a line lies above the highest name
+// parapointer.
+bool write_lines(uint8_t* b, const Front& f, const Slots& s, const Plan& p, const StampLineList& lines) {
+  for (unsigned i = 0; i < lines.count(); ++i) {
+    const unsigned n = s.first + i;
+    if (n > f.instruments) clear_appended_header(b + header_at(p.new_first, n - 1));
+    if (instrument_pointer(b, f, n) > kHighestNamePointer) return false;
+    std::memcpy(b + name_at(b, f, n), lines.lines[i].data(), kNameSize);
+  }
+  return true;
+}
+
+// Sample data behind the old block moves with it; the segment's high byte
+// takes the carry.
+void move_sample_pointers(uint8_t* b, const Front& f, const Slots& s, const Plan& p) {
+  for (unsigned j = 0; j < s.total; ++j) {
+    uint8_t* header = b + header_at(p.new_first, j);
+    const uint32_t pointer = sample_pointer(header);
+    if (pointer != 0 && pointer >= f.behind) set_sample_pointer(header, pointer + static_cast<uint32_t>(p.shift));
+  }
+}
+
+// The copy that follows must start right behind the old block.
+bool write_front(ModuleJob& job, const Front& f, const Plan& p) {
+  if (!write_exact(job.fs, job.file.work, job.buffer.data, p.front_size)) return false;
+  return job.fs.seek(job.file.module, f.block_end) == 0;
+}
+
+// The title ends at its first zero byte.
+std::string_view title_of(const uint8_t* b) {
+  const auto* title = reinterpret_cast<const char*>(b + kTitleAt);
+  size_t length = 0;
+  while (length < sizeof(S3mFileHeader::title) && title[length] != 0) ++length;
+  return {title, length};
+}
+
+// The counts are shown before the front is checked: their low bytes.
+unsigned shown_count(const uint8_t* b, size_t at) { return le16(b + at) & kHighestCount; }
+
+void show_module(Console& con, const uint8_t* b) {
+  show(con, kDetected);
+  show(con, kTitleAndCounts,
+       {module_text_arg(title_of(b)), number_arg(shown_count(b, kInstrumentCountAt), kCountWidth),
+        number_arg(shown_count(b, kPatternCountAt), kCountWidth),
+        number_arg(shown_count(b, kOrderCountAt), kCountWidth)});
+  show(con, kWorking);
 }
 
 }  // namespace
 
 bool probe_s3m(const uint8_t* block, size_t size) {
-  return size >= 48 && std::memcmp(block + 44, "SCRM", 4) == 0;
+  return size >= kSignatureAt + kSignature.size() &&
+         std::memcmp(block + kSignatureAt, kSignature.data(), kSignature.size()) == 0;
 }
 
 uint8_t stamp_s3m(ModuleJob& job) {
-  Console& con = job.con;
   uint8_t* b = job.buffer.data;
-  CurrentFile& file = job.file;
-  con.set_color(kLightGreen);
-  con.write("S3M detected...\n\n");
-  write_text_to_nul(con, b, 28);
-  con.write("   Samples: ");
-  write_number(con, b[34], 3);
-  con.write("   Pattern: ");
-  write_number(con, b[36], 3);
-  con.write("   Orders: ");
-  write_number(con, b[32], 3);
-  con.write("\n\n");
-  con.set_color(kGreen);
-  con.write("Working... ");
-
+  show_module(job.con, b);
   if (!create_work_file(job)) return 0;
 
   Front f;
-  if (!read_front(b, file.first_read, &f)) return 0;
-  const unsigned count = static_cast<unsigned>(job.lines[kS3m].count());
-  auto pointer_of = [&](unsigned n) { return le16(b + f.instrument_table + 2 * (n - 1)); };
-  auto name_of = [&](unsigned n) { return b + 16 * size_t{pointer_of(n)} + kNameAt; };
-
-  // The last named instrument; instrument 1 never receives a line.
-  unsigned k = f.instruments + 1;
-  for (;;) {
-    if (!is_blank_line(name_of(k - 1), kNameSize)) break;
-    if (k <= 2) break;
-    if (pointer_of(k - 1) > kHighestNamePointer) return 0;
-    --k;
-  }
-  if (k + count - 1 > kMaxInstruments) {
-    if (job.options.never_overwrite) {
-      write_refusal(con);
-      return 0;
-    }
-    k = kMaxInstruments + 1 - count;
-  }
-  const unsigned last = k + count - 1;
-  const unsigned appended = last > f.instruments ? last - f.instruments : 0;
-  const unsigned total = f.instruments + appended;
-
-  // Room for the grown tables: the block moves up by whole paragraphs
-  // until it starts behind them.
-  const size_t grown_end = f.instrument_table + 2 * size_t{last} + 2 * f.patterns +
-                           (f.panning ? kPanningTableSize : 0);
-  size_t room = 0;
-  if (16 * f.first <= grown_end) room = (grown_end - 16 * f.first) / 16 + 1;
-  const size_t shift = kParagraphsPerInstrument * appended + room;
-  const size_t new_first = f.first + room;
-  const size_t front_size = 16 * new_first + kInstrumentSize * total;
-  if (front_size > TransferBuffer::kSize) return 0;
-  // Parapointers that would overflow cannot follow the move.
-  for (unsigned g = 0; g < f.patterns; ++g) {
-    if (le16(b + f.pattern_table + 2 * g) + shift > 0xFFFF) return 0;
-  }
-  const uint16_t special = le16(b + 62);
-  const bool special_moves = special != 0 && special >= f.block_end / 16;
-  if (special_moves && special + shift > 0xFFFF) return 0;
-
-  if (appended > 0) b[34] = static_cast<uint8_t>(last);
-  if (room > 0) {
-    std::memmove(b + 16 * new_first, b + 16 * f.first, kInstrumentSize * f.instruments);
-    std::memset(b + 16 * f.first, 128, 16 * room);
-    for (unsigned n = 1; n <= f.instruments; ++n) {
-      const uint16_t pointer = pointer_of(n);
-      if (pointer != 0) put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer + room));
-    }
-  }
-  if (last >= f.instruments) {
-    // The panning table lies highest and goes first; then the pattern
-    // parapointers, from the last down, so none is overwritten unmoved.
-    const size_t new_pattern_table = f.instrument_table + 2 * size_t{last};
-    if (f.panning && appended > 0) {
-      std::memmove(b + new_pattern_table + 2 * f.patterns, b + f.pattern_table + 2 * f.patterns,
-                   kPanningTableSize);
-    }
-    for (unsigned g = f.patterns; g-- > 0;) {
-      const uint16_t pointer = le16(b + f.pattern_table + 2 * g);
-      put_le16(b + new_pattern_table + 2 * g, static_cast<uint16_t>(pointer == 0 ? 0 : pointer + shift));
-    }
-  }
-  for (unsigned n = f.instruments + 1; n <= total; ++n) {
-    put_le16(b + f.instrument_table + 2 * (n - 1), static_cast<uint16_t>(pointer_of(n - 1) + kParagraphsPerInstrument));
-  }
-  if (special_moves) put_le16(b + 62, static_cast<uint16_t>(special + shift));
-
+  if (!read_front(b, job.file.first_read, &f)) return 0;
   const StampLineList& lines = job.lines[kS3m];
-  for (unsigned i = 0; i < count; ++i) {
-    const unsigned n = k + i;
-    uint8_t* header = b + 16 * new_first + kInstrumentSize * (n - 1);
-    if (n > f.instruments) {
-      std::memset(header, 0, kInstrumentSize);
-      header[28] = 64;
-      put_le32(header + 32, 8363);
-    }
-    if (pointer_of(n) > kHighestNamePointer) return 0;
-    std::memcpy(name_of(n), lines.lines[i].data(), kNameSize);
-  }
-  // Sample data behind the old block moves with it; the high byte at 13
-  // takes the carry.
-  for (unsigned j = 0; j < total; ++j) {
-    uint8_t* header = b + 16 * new_first + kInstrumentSize * j;
-    const uint32_t pointer = sample_pointer(header);
-    if (pointer != 0 && pointer >= f.block_end / 16) set_sample_pointer(header, pointer + static_cast<uint32_t>(shift));
-  }
+  Slots s;
+  const Placement placement =
+      place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
+  if (placement == Placement::kWouldOverwrite) write_refusal(job.con);
+  if (placement != Placement::kPlaced) return 0;
+  Plan p;
+  if (!plan_rebuild(b, f, s, &p)) return 0;
 
-  if (!write_exact(job.fs, file.work, b, front_size)) return 0;
-  // The copy that follows must start right behind the old block.
-  return job.fs.seek(file.module, f.block_end) == 0 ? 1 : 0;
+  grow_front(b, f, s, p);
+  if (!write_lines(b, f, s, p, lines)) return 0;
+  move_sample_pointers(b, f, s, p);
+  return write_front(job, f, p) ? 1 : 0;
 }
 
 }  // namespace plix

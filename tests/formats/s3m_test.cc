@@ -272,6 +272,34 @@ TEST(S3mStamper, GrownTablesGetRoomInWholeParagraphs) {
   }
 }
 
+// Lines that end at the last instrument append nothing, yet the block
+// still moves up a paragraph when the tables end right where it starts.
+TEST(S3mStamper, TablesEndingAtTheBlockGetRoomWithoutAppending) {
+  struct Case {
+    const char* what;
+    bool panning;
+    size_t block;      // byte offset of the first instrument header
+    size_t new_block;  // and afterwards
+  };
+  // Eight orders, ten instruments (five named), two patterns: the tables
+  // end at 128, or at 160 with the panning table, which stays in place.
+  const std::vector<Case> cases = {
+      {"tables ending at 128", false, 128, 144},
+      {"a panning table ending at 160", true, 160, 176},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    S3mSpec recipe = front(5, 8, 2, 0, c.panning);
+    recipe.instrument_names.resize(10);
+    const Bytes module = build(recipe);
+    ASSERT_EQ(header_at(module, 1), c.block);
+    ASSERT_EQ(tables_end(module), c.block);
+    const StampRun got = stamp(module, 5);
+    expect_rebuilt(module, got, 6, 5, 1);
+    EXPECT_EQ(header_at(got.after, 1), c.new_block);
+  }
+}
+
 TEST(S3mStamper, OneParagraphOfRoomByteForByte) {
   // 20 orders, 10 instruments, 10 patterns, the block at 160 behind tables
   // ending at 156; 5 appended make them end at 166. Room filled with 128
@@ -441,6 +469,67 @@ TEST(S3mStamper, NameParapointersAbove630AreRefused) {
     const StampRun got = stamp(module, 1);
     if (c.stamped) {
       expect_rebuilt(module, got, 2, 1, c.names.size() == 1 ? 5 : 0);
+    } else {
+      expect_refused(got, module);
+    }
+  }
+}
+
+// Lines moved down to end at instrument 99 overwrite named instruments,
+// whose names are written only through a parapointer of 630 at most, too.
+TEST(S3mStamper, LinesMovedDownOverNamesAbove630AreRefused) {
+  struct Case {
+    const char* what;
+    unsigned pointer_99;
+    bool stamped;
+  };
+  const std::vector<Case> cases = {
+      {"instrument 99 at 630", 630, true},
+      {"instrument 99 at 631", 631, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tables end at 301: the block would start at paragraph 19, and
+    // instrument 99 lies 490 paragraphs behind the first.
+    const Bytes module = build(front(99, 3, 2, c.pointer_99 - 490 - 19));
+    ASSERT_EQ(instrument_pointer(module, 99), c.pointer_99);
+    const StampRun got = stamp(module, 1);
+    if (c.stamped) {
+      expect_rebuilt(module, got, 99, 1, 0);
+    } else {
+      expect_refused(got, module);
+    }
+  }
+}
+
+// ------------------------------------------------ what is shown of a module
+
+// The counts are shown before the module is checked, by their low bytes;
+// a title without a zero byte is shown whole.
+TEST(S3mStamper, ShowsTheWholeTitleAndTheLowBytesOfTheCounts) {
+  struct Case {
+    const char* what;
+    std::string title;
+    Patches patches;
+    bool stamped;
+  };
+  const std::vector<Case> cases = {
+      {"a title of all 28 bytes", "twenty-eight bytes of title!", {}, true},
+      {"counts with a high byte", "song", {{32, 0x0103}, {34, 0x010A}, {36, 0x0102}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.title.size(), 28u);
+    S3mSpec recipe = front(10);
+    recipe.title = c.title;
+    const Bytes module = patched(build(recipe), c.patches);
+    const StampRun got = stamp(module, 5);
+    EXPECT_NE(got.out.find("S3M detected...\n\n" + c.title +
+                           "   Samples:  10   Pattern:   2   Orders:   3\n\nWorking... "),
+              std::string::npos)
+        << got.out;
+    if (c.stamped) {
+      expect_rebuilt(module, got, 11, 5, 26);
     } else {
       expect_refused(got, module);
     }
