@@ -82,5 +82,20 @@ TEST_F(ProgramSearch, PrefixCutToTheLimit) {
   EXPECT_EQ(prefix, (deep + "\\").substr(0, 67));
 }
 
+TEST_F(ProgramSearch, ALongPathIsSearchedWhole) {
+  const std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
+  ASSERT_EQ(mkdir(box.path(deep.substr(0, 40)).c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(box.path(deep).c_str(), 0755), 0);
+  write_text(box.path(deep + "/ARJ.EXE"), "");
+  // The program's directory lies beyond the first 255 characters of PATH.
+  std::string path;
+  for (int i = 0; i < 30; ++i) path += "/nonexistent-" + std::to_string(i) + ";";
+  ASSERT_GT(path.size(), 255u);
+  path += box.path(deep);
+  std::string prefix;
+  EXPECT_TRUE(find_program(box.fs, "ARJ.EXE", "", path, &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, box.path(deep) + "\\");
+}
+
 }  // namespace
 }  // namespace plix::testing
