@@ -119,15 +119,15 @@ constexpr uint16_t kVersion = 0x0104;
 constexpr size_t kNameSize = sizeof(XmInstrumentHeader::name);
 constexpr size_t kSampleBlock = 64000;
 constexpr unsigned kMaxSlot = 127;
-// The counts and up to the BPM; the order table may be missing.
+// Up to the BPM: the order table may be missing.
 constexpr size_t kMinHeaderSize = offsetof(XmSongHeader, orders);
 constexpr size_t kMinPatternHeader = sizeof(XmPatternHeader);
 constexpr uint32_t kMinInstrumentHeader = offsetof(XmInstrumentHeader, sample_header_size);
 constexpr uint32_t kMinInstrumentWithSamples = sizeof(XmInstrumentHeader);
 constexpr uint32_t kSampleHeaderSize = sizeof(XmSampleHeader);
 
-// One pass over the instruments: reads each header (its name at buffer
-// offset 0 of what follows the size), its sample headers, and either skips
+// One pass over the instruments: reads each header (behind its size field
+// at the start of the buffer), its sample headers, and either skips
 // the sample data (scan) or copies everything to the work file (copy).
 class InstrumentWalk {
  public:
@@ -274,12 +274,14 @@ class XmStamping {
     return fs_.tell(file_.module, &first_instrument_) == 0;
   }
 
-  // Its header of the declared length, then its packed data.
+  // Its header of the declared length, kept whole in the buffer, then its
+  // packed data.
   bool copy_pattern() {
-    if (!read_exact(fs_, file_.module, b_, kSizeField)) return false;
+    constexpr size_t kLengthField = sizeof(XmPatternHeader::length);
+    if (!read_exact(fs_, file_.module, b_, kLengthField)) return false;
     const uint32_t length = le32(b_ + offsetof(XmPatternHeader, length));
     if (length < kMinPatternHeader || length > TransferBuffer::kSize) return false;
-    if (!read_exact(fs_, file_.module, b_ + kSizeField, length - kSizeField)) return false;
+    if (!read_exact(fs_, file_.module, b_ + kLengthField, length - kLengthField)) return false;
     const uint16_t data = le16(b_ + offsetof(XmPatternHeader, packed_size));
     if (!write_exact(fs_, file_.work, b_, length)) return false;
     return read_exact(fs_, file_.module, b_, data) && write_exact(fs_, file_.work, b_, data);
@@ -310,12 +312,14 @@ class XmStamping {
     return true;
   }
 
+  // Back to the first instrument; from the first slot on, names take lines
+  // while there are lines left.
   bool copy_instruments_with_lines() {
     if (fs_.seek(file_.module, first_instrument_) != 0) return false;
     InstrumentWalk copy(job_, true);
-    const size_t count = lines_.count();
     return copy.walk(instruments_, [&](unsigned i) {
-      if (i >= first_ && cursor_ < count) std::memcpy(b_ + kInstrumentNameAt, lines_.lines[cursor_++].data(), kNameSize);
+      if (i < first_ || cursor_ >= lines_.count()) return;
+      std::memcpy(b_ + kInstrumentNameAt, lines_.lines[cursor_++].data(), kNameSize);
     });
   }
 
