@@ -6,11 +6,14 @@
 // ends the list; where it is too short, empty instruments are appended
 // (up to 127 in all). The whole module is streamed into the work file with
 // the names changed on the way.
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "core/file_io.h"
 #include "core/little_endian.h"
+#include "core/message.h"
+#include "core/module_type.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
@@ -20,37 +23,144 @@ namespace plix {
 
 namespace {
 
-constexpr size_t kFirstPart = 60;
+// The XM stamper's own texts; the module's name is shown between the first
+// two.
+constexpr Message kDetected{.color = kLightMagenta, .text = "XM detected...", .ends_after = 2};
+constexpr Message kCounts{.text = " Samples:{}  Pattern:{}  Orders:{}", .ends_after = 2};
+constexpr Message kWorking{.color = kMagenta, .text = "Working... "};
+
+// The first 60 bytes of the module.
+struct XmFileHeader {
+  uint8_t signature[17];  // "Extended Module: "
+  uint8_t name[20];
+  uint8_t eof_mark;  // 0x1A
+  uint8_t tracker[20];
+  uint8_t version[2];
+};
+static_assert(sizeof(XmFileHeader) == 60);
+
+// Behind it the song header, of its declared size; FastTracker 2 writes 276
+// bytes, and a size of 20 leaves out the order table.
+struct XmSongHeader {
+  uint8_t size[4];
+  uint8_t song_length[2];
+  uint8_t restart[2];
+  uint8_t channels[2];
+  uint8_t patterns[2];
+  uint8_t instruments[2];
+  uint8_t flags[2];
+  uint8_t tempo[2];
+  uint8_t bpm[2];
+  uint8_t orders[256];
+};
+static_assert(sizeof(XmSongHeader) == 276);
+
+// Each pattern: this header, padded to its declared length, then the packed
+// data.
+struct XmPatternHeader {
+  uint8_t length[4];
+  uint8_t packing;
+  uint8_t rows[2];
+  uint8_t packed_size[2];
+};
+static_assert(sizeof(XmPatternHeader) == 9);
+
+// Each instrument: a header of its declared size. Without samples it may end
+// behind the sample count; FastTracker 2 writes these 33 bytes for it. With
+// samples the note map, the envelopes, vibrato and fadeout follow (263 bytes
+// in all), copied as they are.
+struct XmInstrumentHeader {
+  uint8_t size[4];
+  uint8_t name[22];
+  uint8_t type;
+  uint8_t samples[2];
+  uint8_t sample_header_size[4];  // read only when there are samples
+};
+static_assert(sizeof(XmInstrumentHeader) == 33);
+static_assert(sizeof(XmInstrumentHeader::name) == kModuleTypes[kXm].line_width);
+
+// Behind the instrument header one of these per sample, each of the declared
+// sample header size; then the data of all its samples.
+struct XmSampleHeader {
+  uint8_t length[4];
+  uint8_t loop_start[4];
+  uint8_t loop_length[4];
+  uint8_t volume;
+  uint8_t finetune;
+  uint8_t type;
+  uint8_t panning;
+  uint8_t relative_note;
+  uint8_t reserved;
+  uint8_t name[22];
+};
+static_assert(sizeof(XmSampleHeader) == 40);
+
+// The signature as recognition tests it: the field without its closing blank.
+constexpr std::string_view kSignature = "Extended Module:";
+static_assert(kSignature.size() + 1 == sizeof(XmFileHeader::signature));
+
+// The song and instrument headers are read as their size field, then the
+// rest to the start of the buffer: where a field of the rest lands there.
+constexpr size_t kSizeField = 4;
+static_assert(sizeof(XmSongHeader::size) == kSizeField && sizeof(XmInstrumentHeader::size) == kSizeField);
+constexpr size_t behind_size(size_t offset) { return offset - kSizeField; }
+
+constexpr size_t kSongLengthAt = behind_size(offsetof(XmSongHeader, song_length));
+constexpr size_t kPatternCountAt = behind_size(offsetof(XmSongHeader, patterns));
+constexpr size_t kInstrumentCountAt = behind_size(offsetof(XmSongHeader, instruments));
+constexpr size_t kInstrumentNameAt = behind_size(offsetof(XmInstrumentHeader, name));
+constexpr size_t kInstrumentTypeAt = behind_size(offsetof(XmInstrumentHeader, type));
+constexpr size_t kSampleCountAt = behind_size(offsetof(XmInstrumentHeader, samples));
+constexpr size_t kSampleHeaderSizeAt = behind_size(offsetof(XmInstrumentHeader, sample_header_size));
+// The instrument count in the module and in the work file.
+constexpr uint64_t kInstrumentCountInFile = sizeof(XmFileHeader) + offsetof(XmSongHeader, instruments);
+
 constexpr uint16_t kVersion = 0x0104;
-constexpr size_t kNameSize = 22;
+constexpr size_t kNameSize = sizeof(XmInstrumentHeader::name);
 constexpr size_t kSampleBlock = 64000;
 constexpr unsigned kMaxSlot = 127;
-constexpr size_t kMinHeaderSize = 20;        // up to the instrument count and beyond
-constexpr size_t kMinPatternHeader = 9;
-constexpr uint32_t kMinInstrumentHeader = 29;  // size, name, type, sample count
-constexpr uint32_t kMinInstrumentWithSamples = 33;  // and the sample header size
-constexpr uint32_t kSampleHeaderSize = 40;
-constexpr size_t kAppendedSize = 33;
+// Up to the BPM: the order table may be missing.
+constexpr size_t kMinHeaderSize = offsetof(XmSongHeader, orders);
+constexpr size_t kMinPatternHeader = sizeof(XmPatternHeader);
+constexpr uint32_t kMinInstrumentHeader = offsetof(XmInstrumentHeader, sample_header_size);
+constexpr uint32_t kMinInstrumentWithSamples = sizeof(XmInstrumentHeader);
+constexpr uint32_t kSampleHeaderSize = sizeof(XmSampleHeader);
 
-// One pass over the instruments: reads each header (names at buffer offset
-// 0 of what follows the size), its sample headers, and either skips the
-// sample data (scan) or copies everything to the work file (copy).
+// One pass over the instruments: reads each header (behind its size field
+// at the start of the buffer), its sample headers, and either skips
+// the sample data (scan) or copies everything to the work file (copy).
 class InstrumentWalk {
  public:
   InstrumentWalk(ModuleJob& job, bool copy) : job_(job), copy_(copy) {}
 
-  // Reads instrument i's header into the buffer; false on a short read or a
+  // Instruments 1 to n; `at_header(i)` sees instrument i's header in the
+  // buffer, and may change its name, before it is passed on.
+  template <typename AtHeader>
+  bool walk(unsigned instruments, AtHeader at_header) {
+    for (unsigned i = 1; i <= instruments; ++i) {
+      uint32_t size = 0;
+      if (!read_header(&size)) return false;
+      at_header(i);
+      if (!finish(size)) return false;
+    }
+    return true;
+  }
+
+  uint8_t type() const { return type_; }
+
+ private:
+  // Reads an instrument's header into the buffer; false on a short read or a
   // header this stamper cannot walk.
   bool read_header(uint32_t* size) {
     uint8_t* b = job_.buffer.data;
-    if (!read(b, 4)) return false;
+    if (!read(b, kSizeField)) return false;
     *size = le32(b);
-    if (*size < kMinInstrumentHeader || *size - 4 > TransferBuffer::kSize) return false;
-    if (!write(b, 4)) return false;
-    if (!read(b, *size - 4)) return false;
-    samples_ = le16(b + 23);
-    sample_header_size_ = samples_ > 0 ? le32(b + 25) : 0;
-    type_ = b[22];
+    if (*size < kMinInstrumentHeader || *size - kSizeField > TransferBuffer::kSize) return false;
+    if (!write(b, kSizeField)) return false;
+    if (!read(b, *size - kSizeField)) return false;
+    samples_ = le16(b + kSampleCountAt);
+    sample_header_size_ = samples_ > 0 ? le32(b + kSampleHeaderSizeAt) : 0;
+    type_ = b[kInstrumentTypeAt];
     if (samples_ > 0 && (*size < kMinInstrumentWithSamples || sample_header_size_ < kSampleHeaderSize ||
                          sample_header_size_ > TransferBuffer::kSize)) {
       return false;
@@ -58,21 +168,31 @@ class InstrumentWalk {
     return true;
   }
 
-  // Writes the header (after the caller changed the name) and handles the
-  // samples that follow it.
+  // Writes the header (as the caller left it), then the samples behind it.
   bool finish(uint32_t size) {
-    uint8_t* b = job_.buffer.data;
-    if (!write(b, size - 4)) return false;
     uint64_t data = 0;
+    return write(job_.buffer.data, size - kSizeField) && pass_sample_headers(&data) && pass_sample_data(data);
+  }
+
+  // The sample headers; `data` gets the length of the sample data behind
+  // them.
+  bool pass_sample_headers(uint64_t* data) {
+    uint8_t* b = job_.buffer.data;
     for (unsigned s = 0; s < samples_; ++s) {
       if (!read(b, sample_header_size_)) return false;
-      data += le32(b);
+      *data += le32(b + offsetof(XmSampleHeader, length));
       if (!write(b, sample_header_size_)) return false;
     }
+    return true;
+  }
+
+  // The scan seeks past the sample data; the copy takes it in blocks.
+  bool pass_sample_data(uint64_t data) {
     if (!copy_) {
       uint64_t at = 0;
       return job_.fs.tell(job_.file.module, &at) == 0 && job_.fs.seek(job_.file.module, at + data) == 0;
     }
+    uint8_t* b = job_.buffer.data;
     while (data > kSampleBlock) {
       if (!read(b, kSampleBlock) || !write(b, kSampleBlock)) return false;
       data -= kSampleBlock;
@@ -80,9 +200,6 @@ class InstrumentWalk {
     return read(b, data) && write(b, data);
   }
 
-  uint8_t type() const { return type_; }
-
- private:
   bool read(void* buf, size_t n) { return read_exact(job_.fs, job_.file.module, buf, n); }
   bool write(const void* buf, size_t n) { return !copy_ || write_exact(job_.fs, job_.file.work, buf, n); }
 
@@ -93,119 +210,175 @@ class InstrumentWalk {
   uint8_t type_ = 0;
 };
 
-}  // namespace
+// One module stamped: the phases in the order they run, each false where the
+// module is not stamped.
+class XmStamping {
+ public:
+  explicit XmStamping(ModuleJob& job)
+      : job_(job), fs_(job.fs), file_(job.file), b_(job.buffer.data), lines_(job.lines[kXm]) {}
 
-bool probe_xm(const uint8_t* block, size_t size) {
-  return size >= 16 && std::memcmp(block, "Extended Module:", 16) == 0;
-}
-
-uint8_t stamp_xm(ModuleJob& job) {
-  Console& con = job.con;
-  FileSystem& fs = job.fs;
-  CurrentFile& file = job.file;
-  uint8_t* b = job.buffer.data;
-  con.set_color(kLightMagenta);
-  con.write("XM detected...\n\n");
-
-  if (fs.open_read(file.module_path(), &file.module) != 0) {
-    file.module = kNoHandle;
-    return 0;
-  }
-  if (!read_exact(fs, file.module, b, kFirstPart)) return 0;
-  if (!create_work_file(job)) return 0;
-  write_nonzero_bytes(con, b + 17, 20);
-  const uint16_t version = le16(b + 58);
-  if (!write_exact(fs, file.work, b, kFirstPart)) return 0;
-  if (!read_exact(fs, file.module, b, 4)) return 0;
-  const uint32_t header_size = le32(b);
-  if (!write_exact(fs, file.work, b, 4)) return 0;
-  if (header_size < kMinHeaderSize || header_size - 4 > TransferBuffer::kSize) return 0;
-  const size_t rest = header_size - 4;
-  if (!read_exact(fs, file.module, b, rest)) return 0;
-  const unsigned song_length = le16(b);
-  const unsigned patterns = le16(b + 6);
-  const unsigned instruments = le16(b + 8);
-  con.write(" Samples:");
-  write_number(con, instruments, 4);
-  con.write("  Pattern:");
-  write_number(con, patterns, 4);
-  con.write("  Orders:");
-  write_number(con, song_length, 4);
-  con.write("\n\n");
-  con.set_color(kMagenta);
-  con.write("Working... ");
-  // Older versions store the instruments before the patterns.
-  if (version != kVersion) return 0;
-  if (!write_exact(fs, file.work, b, rest)) return 0;
-
-  for (unsigned p = 0; p < patterns; ++p) {
-    if (!read_exact(fs, file.module, b, 4)) return 0;
-    const uint32_t length = le32(b);
-    if (length < kMinPatternHeader || length > TransferBuffer::kSize) return 0;
-    if (!read_exact(fs, file.module, b + 4, length - 4)) return 0;
-    const uint16_t data = le16(b + 7);
-    if (!write_exact(fs, file.work, b, length)) return 0;
-    if (!read_exact(fs, file.module, b, data) || !write_exact(fs, file.work, b, data)) return 0;
-  }
-  uint64_t first_instrument = 0;
-  if (fs.tell(file.module, &first_instrument) != 0) return 0;
-
-  // Scan: the first slot of the blank names that end the list, and the
-  // type byte that appended instruments copy.
-  unsigned first = 1;
-  uint8_t last_type = 0;
-  InstrumentWalk scan(job, false);
-  for (unsigned i = 1; i <= instruments; ++i) {
-    uint32_t size = 0;
-    if (!scan.read_header(&size)) return 0;
-    if (!is_blank_line(b, kNameSize)) first = i + 1;
-    last_type = scan.type();
-    if (!scan.finish(size)) return 0;
+  bool run() {
+    if (!reopen_and_copy_file_header() || !read_song_header()) return false;
+    tell_counts();
+    if (!check_version() || !copy_song_header() || !copy_patterns()) return false;
+    if (!find_final_blank_run() || !decide_where_lines_go()) return false;
+    if (!copy_instruments_with_lines() || !module_copied_whole()) return false;
+    return append_empty_instruments() && write_instrument_count();
   }
 
-  const StampLineList& lines = job.lines[kXm];
-  const unsigned count = static_cast<unsigned>(lines.count());
-  if (first + count - 1 > kMaxSlot) {
-    if (job.options.never_overwrite) {
-      write_refusal(con);
-      return 0;
+ private:
+  // The module is opened again by its name on disk; the module's name is
+  // shown once the work file is made.
+  bool reopen_and_copy_file_header() {
+    if (fs_.open_read(file_.module_path(), &file_.module) != 0) {
+      file_.module = kNoHandle;
+      return false;
     }
-    first = kMaxSlot + 1 - count;
+    if (!read_exact(fs_, file_.module, b_, sizeof(XmFileHeader))) return false;
+    if (!create_work_file(job_)) return false;
+    write_nonzero_bytes(job_.con, b_ + offsetof(XmFileHeader, name), sizeof(XmFileHeader::name));
+    version_ = le16(b_ + offsetof(XmFileHeader, version));
+    return write_exact(fs_, file_.work, b_, sizeof(XmFileHeader));
   }
-  const unsigned last = first + count - 1;
 
-  if (fs.seek(file.module, first_instrument) != 0) return 0;
-  size_t cursor = 0;
-  InstrumentWalk copy(job, true);
-  for (unsigned i = 1; i <= instruments; ++i) {
-    uint32_t size = 0;
-    if (!copy.read_header(&size)) return 0;
-    if (i >= first && cursor < count) std::memcpy(b, lines.lines[cursor++].data(), kNameSize);
-    if (!copy.finish(size)) return 0;
+  // Leaves the song header behind its size field in the buffer.
+  bool read_song_header() {
+    if (!read_exact(fs_, file_.module, b_, kSizeField)) return false;
+    const uint32_t header_size = le32(b_);
+    if (!write_exact(fs_, file_.work, b_, kSizeField)) return false;
+    if (header_size < kMinHeaderSize || header_size - kSizeField > TransferBuffer::kSize) return false;
+    header_rest_ = header_size - kSizeField;
+    if (!read_exact(fs_, file_.module, b_, header_rest_)) return false;
+    song_length_ = le16(b_ + kSongLengthAt);
+    patterns_ = le16(b_ + kPatternCountAt);
+    instruments_ = le16(b_ + kInstrumentCountAt);
+    return true;
+  }
+
+  void tell_counts() {
+    show(job_.con, kCounts,
+         {number_arg(instruments_, 4), number_arg(patterns_, 4), number_arg(song_length_, 4)});
+    show(job_.con, kWorking);
+  }
+
+  // Older versions store the instruments before the patterns.
+  bool check_version() const { return version_ == kVersion; }
+
+  bool copy_song_header() { return write_exact(fs_, file_.work, b_, header_rest_); }
+
+  // The instruments start behind the last pattern.
+  bool copy_patterns() {
+    for (unsigned p = 0; p < patterns_; ++p) {
+      if (!copy_pattern()) return false;
+    }
+    return fs_.tell(file_.module, &first_instrument_) == 0;
+  }
+
+  // Its header of the declared length, kept whole in the buffer, then its
+  // packed data.
+  bool copy_pattern() {
+    constexpr size_t kLengthField = sizeof(XmPatternHeader::length);
+    if (!read_exact(fs_, file_.module, b_, kLengthField)) return false;
+    const uint32_t length = le32(b_ + offsetof(XmPatternHeader, length));
+    if (length < kMinPatternHeader || length > TransferBuffer::kSize) return false;
+    if (!read_exact(fs_, file_.module, b_ + kLengthField, length - kLengthField)) return false;
+    const uint16_t data = le16(b_ + offsetof(XmPatternHeader, packed_size));
+    if (!write_exact(fs_, file_.work, b_, length)) return false;
+    return read_exact(fs_, file_.module, b_, data) && write_exact(fs_, file_.work, b_, data);
+  }
+
+  // Scans the instruments for the first slot of the blank names that end the
+  // list, and the type byte that appended instruments copy.
+  bool find_final_blank_run() {
+    InstrumentWalk scan(job_, false);
+    return scan.walk(instruments_, [&](unsigned i) {
+      if (!is_blank_line(b_ + kInstrumentNameAt, kNameSize)) first_ = i + 1;
+      last_type_ = scan.type();
+    });
+  }
+
+  // Lines that would pass slot 127 are moved back over the last names, or,
+  // under /D, the module is refused.
+  bool decide_where_lines_go() {
+    const unsigned count = static_cast<unsigned>(lines_.count());
+    if (first_ + count - 1 > kMaxSlot) {
+      if (job_.options.never_overwrite) {
+        write_refusal(job_.con);
+        return false;
+      }
+      first_ = kMaxSlot + 1 - count;
+    }
+    last_ = first_ + count - 1;
+    return true;
+  }
+
+  // Back to the first instrument; from the first slot on, names take lines
+  // while there are lines left.
+  bool copy_instruments_with_lines() {
+    if (fs_.seek(file_.module, first_instrument_) != 0) return false;
+    InstrumentWalk copy(job_, true);
+    return copy.walk(instruments_, [&](unsigned i) {
+      if (i < first_ || cursor_ >= lines_.count()) return;
+      std::memcpy(b_ + kInstrumentNameAt, lines_.lines[cursor_++].data(), kNameSize);
+    });
   }
 
   // Only a module copied to its last byte is ever replaced.
-  uint64_t module_size = 0;
-  uint64_t work_size = 0;
-  if (fs.size(file.module, &module_size) != 0 || fs.size(file.work, &work_size) != 0) return 0;
-  if (module_size != work_size) return 0;
+  bool module_copied_whole() {
+    uint64_t module_size = 0;
+    uint64_t work_size = 0;
+    if (fs_.size(file_.module, &module_size) != 0 || fs_.size(file_.work, &work_size) != 0) return false;
+    return module_size == work_size;
+  }
 
-  for (unsigned slot = instruments + 1; slot <= last; ++slot) {
-    uint8_t appended[kAppendedSize] = {};
-    put_le32(appended, kAppendedSize);
-    std::memcpy(appended + 4, lines.lines[cursor++].data(), kNameSize);
-    // Players read the type byte as a sign of the tracker that wrote the
-    // module; the module's own byte keeps it sounding the same.
-    appended[26] = last_type;
-    put_le32(appended + 29, kSampleHeaderSize);
-    if (!write_exact(fs, file.work, appended, kAppendedSize)) return 0;
+  // The slots behind the module's last instrument, up to the last line's.
+  bool append_empty_instruments() {
+    for (unsigned slot = instruments_ + 1; slot <= last_; ++slot) {
+      XmInstrumentHeader appended{};
+      put_le32(appended.size, sizeof(XmInstrumentHeader));
+      std::memcpy(appended.name, lines_.lines[cursor_++].data(), kNameSize);
+      // Players read the type byte as a sign of the tracker that wrote the
+      // module; the module's own byte keeps it sounding the same.
+      appended.type = last_type_;
+      put_le32(appended.sample_header_size, kSampleHeaderSize);
+      if (!write_exact(fs_, file_.work, &appended, sizeof(XmInstrumentHeader))) return false;
+    }
+    return true;
   }
-  if (last >= instruments) {
-    uint8_t field[2];
-    put_le16(field, static_cast<uint16_t>(last));
-    if (fs.seek(file.work, 72) != 0 || !write_exact(fs, file.work, field, 2)) return 0;
+
+  bool write_instrument_count() {
+    if (last_ < instruments_) return true;
+    uint8_t field[sizeof(XmSongHeader::instruments)];
+    put_le16(field, static_cast<uint16_t>(last_));
+    return fs_.seek(file_.work, kInstrumentCountInFile) == 0 && write_exact(fs_, file_.work, field, sizeof(field));
   }
-  return 1;
+
+  ModuleJob& job_;
+  FileSystem& fs_;
+  CurrentFile& file_;
+  uint8_t* b_;
+  const StampLineList& lines_;
+  uint16_t version_ = 0;
+  size_t header_rest_ = 0;  // the song header's bytes behind its size field
+  unsigned song_length_ = 0;
+  unsigned patterns_ = 0;
+  unsigned instruments_ = 0;
+  uint64_t first_instrument_ = 0;  // module offset of instrument 1's header
+  unsigned first_ = 1;             // the slot that takes line 1
+  unsigned last_ = 0;              // the slot that takes the last line
+  uint8_t last_type_ = 0;
+  size_t cursor_ = 0;  // the next line to write
+};
+
+}  // namespace
+
+bool probe_xm(const uint8_t* block, size_t size) {
+  return size >= kSignature.size() && std::memcmp(block, kSignature.data(), kSignature.size()) == 0;
+}
+
+uint8_t stamp_xm(ModuleJob& job) {
+  show(job.con, kDetected);
+  return XmStamping(job).run() ? 1 : 0;
 }
 
 }  // namespace plix

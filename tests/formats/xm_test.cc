@@ -297,6 +297,13 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
       {"pattern header of 65,536 bytes", [](XmSpec& s) { s.pattern_header_length = 65536; }, as_built, false},
       {"pattern header length 8", built, [](Bytes& b, L l) { put32(b, l.pattern_offsets[3], 8); }, false},
       {"256 patterns", many_patterns, as_built, true},
+      {"no patterns", [](XmSpec& s) { s.patterns = 0; s.sample_length = 9000; }, as_built, true},
+      {"a pattern without packed data", built,
+       [](Bytes& b, L l) {
+         b.erase(b.begin() + l.pattern_offsets[3] + 9, b.begin() + l.pattern_offsets[4]);
+         put16(b, l.pattern_offsets[3] + 7, 0);
+       },
+       true},
       {"no samples, sample header size 0", built, [](Bytes& b, L l) { put32(b, l.instrument_offsets[0] + 29, 0); },
        true},
       {"no samples, instrument header of 29 bytes", built, [](Bytes& b, L l) { resize_drum(b, l, 29); }, true},
@@ -405,6 +412,32 @@ TEST(XmStamper, EveryWriteCutShortLeavesTheModule) {
     Sandbox box;
     box.fs.cut_short(FsOp::kWrite, n, 1);
     expect_untouched(box, stamp(box, module, 2), module, "write " + std::to_string(n));
+  }
+}
+
+// No other part of a run seeks, tells or asks a size, so each such call is
+// the stamper's: the scan seeks past every instrument's sample data, the copy
+// goes back to the first instrument, the module and work file sizes are
+// compared, and the grown count is written at its place.
+TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
+  const Bytes module = failure_module();
+  struct Calls {
+    FsOp op;
+    const char* what;
+    int count;  // in a clean run
+  };
+  const std::vector<Calls> cases = {{FsOp::kSeek, "seek", 4}, {FsOp::kTell, "tell", 3}, {FsOp::kSize, "size", 2}};
+  for (const Calls& c : cases) {
+    {
+      Sandbox box;
+      EXPECT_EQ(stamp(box, module, 2), 0) << c.what;
+      EXPECT_EQ(box.fs.calls(c.op), c.count) << c.what;
+    }
+    for (int n = 1; n <= c.count; ++n) {
+      Sandbox box;
+      box.fs.fail_call(c.op, n);
+      expect_untouched(box, stamp(box, module, 2), module, std::string(c.what) + " " + std::to_string(n));
+    }
   }
 }
 
