@@ -448,12 +448,12 @@ TEST(XmStamper, ReopeningOrCreatingTheWorkFileFails) {
     // Recognition opens the module, then the stamper opens it again.
     ASSERT_EQ(clean.opens, clean.config_opens + 2);
     Sandbox box;
-    box.fs.fail_call(FsOp::kOpen, clean.opens);
+    box.fs.fail_call(FsOp::kOpen, 2, kDosAccessDenied, "SONG.XM");
     expect_untouched(box, stamp(box, module, 2), module, "reopen");
   }
   {
     Sandbox box;
-    box.fs.fail_call(FsOp::kCreate, 1);
+    box.fs.fail_call(FsOp::kCreate, 1, kDosAccessDenied, "PLIX$$$.TMP");
     expect_untouched(box, stamp(box, module, 2), module, "create");
   }
 }
