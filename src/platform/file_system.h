@@ -119,6 +119,17 @@ class FileSystem {
   // reports for it (upper-case 8.3 name or alias); from the first component
   // that names nothing (a wildcard, a new name) on, the text stays as typed.
   virtual std::string dos_path_of(std::string_view typed) = 0;
+
+  // The host's own spelling of an existing file's name ("" when it has
+  // none), to be given back with respell() when the file returns under its
+  // DOS name after being away under another.
+  virtual std::string host_spelling(std::string_view path) = 0;
+  // Gives the existing file `path` the letter case of `spelling`, a host
+  // spelling of a name with the same name part: that stem, and the file's
+  // own extension in the letter case of spelling's extension (`SONGS.ARJ`
+  // with `songs.zip` becomes `songs.arj`). Never replaces another file and
+  // never changes the file's DOS name; otherwise nothing happens.
+  virtual int respell(std::string_view path, std::string_view spelling) = 0;
 };
 
 }  // namespace plix

@@ -59,14 +59,48 @@ std::unordered_map<std::string, Listing>& listings() {
   return all;
 }
 
+constexpr const char* kSharedTablesVariable = "PLIX_ALIAS_TABLES";
+
+// The tables a parent process handed over, so that a child of plix (an
+// archiver program) sees every alias as plix shows it.
+void read_shared_tables(std::unordered_map<std::string, AliasParts>* all) {
+  const char* path = std::getenv(kSharedTablesVariable);
+  if (path == nullptr || *path == '\0') return;
+  FILE* in = std::fopen(path, "re");
+  if (in == nullptr) return;
+  AliasParts* current = nullptr;
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (line.size() > 2 && line[0] == 'D' && line[1] == '\t') {
+      current = &(*all)[line.substr(2)];
+    } else if (current != nullptr) {
+      current->read_line(line);
+    }
+    line.clear();
+  }
+  std::fclose(in);
+}
+
+std::unordered_map<std::string, AliasParts>& alias_tables() {
+  static std::unordered_map<std::string, AliasParts> all = [] {
+    std::unordered_map<std::string, AliasParts> shared;
+    read_shared_tables(&shared);
+    return shared;
+  }();
+  return all;
+}
+
 // The alias parts of every directory seen, by its canonical path: they
 // outlive its listings, so an alias stays the same for the whole run.
 AliasParts& alias_parts_of(const std::string& host_dir) {
-  static std::unordered_map<std::string, AliasParts> all;
   char* real = ::realpath(host_dir.c_str(), nullptr);
   const std::string key = real != nullptr ? real : host_dir;
   std::free(real);
-  return all[key];
+  return alias_tables()[key];
 }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -323,6 +357,37 @@ int dos_error(int host_errno) {
 }
 
 void forget_directory_listings() { listings().clear(); }
+
+std::string share_alias_tables() {
+  std::string text;
+  for (const auto& [dir, parts] : alias_tables()) {
+    if (dir.find_first_of("\t\n") != std::string::npos) continue;  // cannot be written as a line
+    text.append("D\t").append(dir).append("\n");
+    parts.write_to(&text);
+  }
+  if (text.empty()) return std::string();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/plix-aliases-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return std::string();
+  bool whole = true;
+  for (size_t done = 0; whole && done < text.size();) {
+    const ssize_t r = ::write(fd, text.data() + done, text.size() - done);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+    } else if (r < 0 && errno != EINTR) {
+      whole = false;
+    }
+  }
+  ::close(fd);
+  if (!whole) {
+    ::unlink(path.c_str());
+    return std::string();
+  }
+  return path;
+}
+
+const char* shared_alias_tables_variable() { return kSharedTablesVariable; }
 
 std::string HostPath::path() const {
   if (!name.empty()) return join(dir, name);
@@ -602,6 +667,34 @@ int PosixFileSystem::identify(std::string_view path, FileId* id) {
   struct stat st;
   if (::stat(resolve_dos_path(path).path().c_str(), &st) != 0) return dos_error(errno);
   *id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kDosOk;
+}
+
+std::string PosixFileSystem::host_spelling(std::string_view path) {
+  const HostPath p = resolve_dos_path(path);
+  return p.found ? p.name : std::string();
+}
+
+int PosixFileSystem::respell(std::string_view path, std::string_view spelling) {
+  const HostPath p = resolve_dos_path(path);
+  if (!p.found) return kDosFileNotFound;
+  const HostNameParts have = split_host_name(p.name);
+  const HostNameParts want = split_host_name(spelling);
+  if (dos_upper(have.stem) != dos_upper(want.stem)) return kDosOk;
+  std::string name(want.stem);
+  if (have.stem.size() < p.name.size()) name.append(".").append(extension_in_case_of(have.ext, want.ext, want.stem));
+  if (name == p.name) return kDosOk;
+  const std::string dos_before = reported_name(p.dir, p.name);
+  const std::string old_path = p.path();
+  const std::string new_path = join(p.dir, name);
+  if (rename_no_replace(old_path, new_path) != kDosOk) return kDosOk;  // the spelling is taken: keep this one
+  note_change(old_path, false);
+  note_change(new_path, true);
+  // A spelling that the search would show under another name is not given.
+  if (reported_name(p.dir, name) != dos_before && rename_no_replace(new_path, old_path) == kDosOk) {
+    note_change(new_path, false);
+    note_change(old_path, true);
+  }
   return kDosOk;
 }
 

@@ -36,6 +36,12 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new = false);
 // which may have changed them).
 void forget_directory_listings();
 
+// The aliases given so far, written to a new private file whose path a
+// child process finds in the variable named below; "" when there is nothing
+// to hand over or the file cannot be written. The caller removes the file.
+std::string share_alias_tables();
+const char* shared_alias_tables_variable();
+
 class PosixFileSystem : public FileSystem {
  public:
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
@@ -60,6 +66,8 @@ class PosixFileSystem : public FileSystem {
   int remove_dir(std::string_view path) override;
   int identify(std::string_view path, FileId* id) override;
   std::string dos_path_of(std::string_view typed) override;
+  std::string host_spelling(std::string_view path) override;
+  int respell(std::string_view path, std::string_view spelling) override;
 
  private:
   uint32_t remember_time(const timespec& mtime);

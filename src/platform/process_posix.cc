@@ -13,6 +13,8 @@
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
 
+extern char** environ;
+
 namespace plix {
 
 namespace {
@@ -69,12 +71,12 @@ class ChildSignals {
 // In the child between fork and exec: only async-signal-safe calls. The
 // child starts with default dispositions (SIGPIPE too, which the program
 // itself ignores).
-[[noreturn]] void exec_child(const char* path, char* const* argv, int report_fd) {
+[[noreturn]] void exec_child(const char* path, char* const* argv, char* const* envp, int report_fd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
-  ::execv(path, argv);
+  ::execve(path, argv, envp);
   const int e = errno;
   ssize_t ignored = ::write(report_fd, &e, sizeof e);
   (void)ignored;
@@ -120,13 +122,31 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The child sees the program's environment, and the aliases shown so far
+  // so that it reaches every file by the name the program gave it.
+  const std::string tables = share_alias_tables();
+  struct RemoveTables {
+    const std::string& path;
+    ~RemoveTables() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+  } remove_tables{tables};
+  const std::string variable = shared_alias_tables_variable();
+  std::string setting = variable + "=" + tables;
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).substr(0, variable.size() + 1) != setting.substr(0, variable.size() + 1)) envp.push_back(*e);
+  }
+  if (!tables.empty()) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
   // The exec error comes back through a pipe that closes on a good exec, so
   // a child that could not start is told apart from every exit word.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return not_started(dos_error(errno));
   ChildSignals signals;
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(path.c_str(), argv.data(), report[1]);
+  if (pid == 0) exec_child(path.c_str(), argv.data(), envp.data(), report[1]);
   const int fork_error = errno;
   ::close(report[1]);
   if (pid < 0) {

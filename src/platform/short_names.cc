@@ -160,6 +160,88 @@ void AliasParts::take_back(const std::string& part) {
 
 void AliasParts::clear() { *this = AliasParts(); }
 
+namespace {
+
+// Host names may hold any byte but '/' and NUL: tabs and line ends are
+// escaped so that a line holds one record.
+void put_escaped(std::string* out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\\') {
+      out->append("\\\\");
+    } else if (c == '\t') {
+      out->append("\\t");
+    } else if (c == '\n') {
+      out->append("\\n");
+    } else {
+      out->push_back(c);
+    }
+  }
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out.push_back(text[i]);
+      continue;
+    }
+    const char next = text[++i];
+    out.push_back(next == 't' ? '\t' : next == 'n' ? '\n' : next);
+  }
+  return out;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+void AliasParts::write_to(std::string* out) const {
+  const auto record = [out](char kind, std::string_view a, std::string_view b) {
+    out->push_back(kind);
+    out->push_back('\t');
+    put_escaped(out, a);
+    out->push_back('\t');
+    put_escaped(out, b);
+    out->push_back('\n');
+  };
+  for (const auto& [stem, part] : of_stem_) record('S', stem, part);
+  for (const auto& [name, part] : of_name_) record('N', name, part);
+  for (const auto& [name, alias] : pins_) record('P', name, alias);
+}
+
+void AliasParts::read_line(std::string_view line) {
+  const std::vector<std::string_view> fields = fields_of(line);
+  if (fields.size() != 3 || fields[0].size() != 1) return;
+  const std::string name = unescaped(fields[1]);
+  const std::string part = unescaped(fields[2]);
+  if (name.empty() || part.empty() || !is_valid_83_name(part)) return;
+  switch (fields[0][0]) {
+    case 'S':
+      if (holders_.count(part) != 0 || of_stem_.count(name) != 0) return;
+      holders_.emplace(part, Holder{name, ""});
+      of_stem_.emplace(name, part);
+      break;
+    case 'N':
+      if (holders_.count(part) != 0 || of_name_.count(name) != 0) return;
+      holders_.emplace(part, Holder{std::string(split_host_name(name).stem), name});
+      of_name_.emplace(name, part);
+      break;
+    case 'P':
+      pins_.emplace(name, part);
+      break;
+    default:
+      break;
+  }
+}
+
 DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : parts_(parts) {
   for (Entry& e : entries) {
     // A pinned entry holds no name of its own, only its alias.

@@ -73,6 +73,12 @@ class AliasParts {
     return it == pins_.end() ? nullptr : &it->second;
   }
 
+  // The parts and pins as lines of text, for a child process that must
+  // resolve names as this one does, and back. A line that does not parse
+  // is passed over.
+  void write_to(std::string* out) const;
+  void read_line(std::string_view line);
+
  private:
   std::unordered_map<std::string, std::string> pins_;  // host name -> alias
   std::unordered_map<std::string, std::string> of_stem_;

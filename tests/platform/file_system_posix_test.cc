@@ -676,5 +676,48 @@ TEST_F(PosixFileSystemTest, TakePlaceByAliasesKeepsTheLongName) {
   EXPECT_EQ(found[0].long_name, "Ballz Song.mod");
 }
 
+struct RespellCase {
+  std::vector<std::string> entries;
+  const char* asked;     // a DOS name of the first entry
+  const char* spelling;  // the spelling to give back
+  const char* after;     // the first entry's host name afterwards
+};
+
+void PrintTo(const RespellCase& c, std::ostream* os) { *os << c.asked << " as " << c.spelling; }
+
+class PosixFsRespell : public PosixFileSystemTest, public ::testing::WithParamInterface<RespellCase> {};
+
+TEST_P(PosixFsRespell, GivesBackTheLetterCaseOfTheSameName) {
+  for (const std::string& name : GetParam().entries) dir.write(name, name);
+  const std::vector<DirEntry> before = fs.find(dir.dos(GetParam().asked), kMaskFiles);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(fs.respell(dir.dos(GetParam().asked), GetParam().spelling), kDosOk);
+  EXPECT_EQ(dir.read(GetParam().after), GetParam().entries[0]);
+  // The DOS name stays what it was.
+  const std::vector<DirEntry> after = fs.find(dir.dos(GetParam().asked), kMaskFiles);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].name, before[0].name);
+  EXPECT_EQ(after[0].id, before[0].id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PosixFsRespell,
+    ::testing::Values(RespellCase{{"SONGS.ARJ"}, "SONGS.ARJ", "songs.zip", "songs.arj"},
+                      RespellCase{{"SONGS.ZIP"}, "SONGS.ZIP", "Songs.Zip", "Songs.ZIP"},  // mixed case: upper
+                      RespellCase{{"Ballz Song.ARJ"}, "BALLZS~1.ARJ", "Ballz Song.zip", "Ballz Song.arj"},
+                      RespellCase{{"SONGS.669"}, "SONGS.669", "songs.zip", "songs.669"},
+                      // Another name, a spelling that is taken, a spelling
+                      // that would show under another name: nothing changes.
+                      RespellCase{{"OTHER.ARJ"}, "OTHER.ARJ", "songs.zip", "OTHER.ARJ"},
+                      RespellCase{{"SONGS.ARJ", "songs.arj"}, "SONGS.ARJ", "songs.zip", "SONGS.ARJ"},
+                      RespellCase{{"SONGS.ARJ", "SONGS.ZIP"}, "SONGS.ARJ", "songs.zip", "songs.arj"}));
+
+TEST_F(PosixFileSystemTest, HostSpellingOfAFileAndOfNothing) {
+  dir.write("Ballz Song.zip", "x");
+  EXPECT_EQ(fs.host_spelling(dir.dos("BALLZS~1.ZIP")), "Ballz Song.zip");
+  EXPECT_EQ(fs.host_spelling(dir.dos("ballz song.ZIP")), "Ballz Song.zip");
+  EXPECT_EQ(fs.host_spelling(dir.dos("MISSING.ZIP")), "");
+}
+
 }  // namespace
 }  // namespace plix

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "platform/file_system_posix.h"
 #include "scratch.h"
 
 namespace plix {
@@ -164,6 +165,23 @@ TEST(PosixUserConfigDir, FollowsXdgConfigHome) {
   ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
   ScopedEnv no_home("HOME", nullptr);
   EXPECT_EQ(PosixProcess().user_config_dir(), "");
+}
+
+TEST_F(PosixProcessTest, TheChildSeesTheAliasesShownSoFar) {
+  dir.write("Ballz Song.zip", "zip");
+  PosixFileSystem fs;
+  ASSERT_EQ(fs.find(dir.dos("*.*"), kMaskFiles).size(), 1u);  // gives the stem its alias
+  const ChildResult r = process.run_child(
+      script("child.sh", "cat \"$PLIX_ALIAS_TABLES\" > '" + dir.path("seen") + "'; echo \"$PLIX_ALIAS_TABLES\" > '" +
+                             dir.path("where") + "'"),
+      "");
+  EXPECT_TRUE(r.started);
+  EXPECT_NE(dir.read("seen").find("S\tBallz Song\tBALLZS~1\n"), std::string::npos) << dir.read("seen");
+  // The file is the child's to read during its run only.
+  std::string where = dir.read("where");
+  ASSERT_FALSE(where.empty());
+  where.pop_back();
+  EXPECT_FALSE(testing::exists(where));
 }
 
 }  // namespace

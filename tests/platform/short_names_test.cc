@@ -283,5 +283,33 @@ TEST(ShortNames, AStemKeepsItsPartAfterItsFilesGo) {
   EXPECT_EQ(names.dos_name_of("ballz song.bak"), "BALLZS~1.BAK");
 }
 
+TEST(ShortNames, PartsAndPinsTravelAsLines) {
+  AliasParts parts;
+  DirectoryNames names(&parts, entries_of({"Ballz Song.xm", "Ballz Song.XM", "song.mod", "SONG.MOD", "tab\tand\nline.mod"}));
+  names.pin("song.bak", "SONG~1.BAK");
+  std::string text;
+  parts.write_to(&text);
+  AliasParts copy;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    copy.read_line(std::string_view(text).substr(start, end - start));
+  }
+  // Read back, the parts give every file the alias it had.
+  const DirectoryNames again(&copy, entries_of({"Ballz Song.xm", "Ballz Song.XM", "song.mod", "SONG.MOD", "tab\tand\nline.mod"}));
+  for (const char* name : {"Ballz Song.xm", "Ballz Song.XM", "song.mod", "tab\tand\nline.mod"}) {
+    EXPECT_EQ(again.dos_name_of(name), names.dos_name_of(name)) << name;
+  }
+  ASSERT_NE(copy.pin_of("song.bak"), nullptr);
+  EXPECT_EQ(*copy.pin_of("song.bak"), "SONG~1.BAK");
+  // Lines that do not parse change nothing.
+  AliasParts hostile;
+  for (const char* line : {"", "S", "S\tstem", "S\tstem\tNOT AN ALIAS", "X\ta\tA~1", "S\t\tA~1", "S\ta\tb\tc"}) {
+    hostile.read_line(line);
+  }
+  std::string nothing;
+  hostile.write_to(&nothing);
+  EXPECT_EQ(nothing, "");
+}
+
 }  // namespace
 }  // namespace plix

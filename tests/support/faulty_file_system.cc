@@ -192,4 +192,15 @@ std::string FaultyFileSystem::dos_path_of(std::string_view typed) {
   return real_.dos_path_of(typed);
 }
 
+// A spelling that cannot be had is none.
+std::string FaultyFileSystem::host_spelling(std::string_view path) {
+  if (next(FsOp::kHostSpelling, {path}).dos_error) return std::string();
+  return real_.host_spelling(path);
+}
+
+int FaultyFileSystem::respell(std::string_view path, std::string_view spelling) {
+  if (int e = next(FsOp::kRespell, {path}).dos_error) return e;
+  return real_.respell(path, spelling);
+}
+
 }  // namespace plix

@@ -38,6 +38,8 @@ enum class FsOp {
   kRemoveDir,
   kIdentify,
   kDosPathOf,
+  kHostSpelling,
+  kRespell,
   kCount
 };
 
@@ -84,6 +86,8 @@ class FaultyFileSystem : public FileSystem {
   int remove_dir(std::string_view path) override;
   int identify(std::string_view path, FileId* id) override;
   std::string dos_path_of(std::string_view typed) override;
+  std::string host_spelling(std::string_view path) override;
+  int respell(std::string_view path, std::string_view spelling) override;
 
  private:
   struct Rule {
