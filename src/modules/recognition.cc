@@ -3,14 +3,14 @@
 #include <array>
 #include <string>
 
-#include "modules/extension_check.h"
-#include "core/file_io.h"
-#include "modules/messages.h"
-#include "modules/replacement.h"
-#include "formats/formats.h"
 #include "core/end_run.h"
+#include "core/file_io.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
+#include "formats/formats.h"
+#include "modules/extension_check.h"
+#include "modules/messages.h"
+#include "modules/replacement.h"
 
 namespace plix {
 

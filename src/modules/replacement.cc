@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "modules/messages.h"
 #include "core/options.h"
+#include "modules/messages.h"
 
 namespace plix {
 

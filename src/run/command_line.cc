@@ -1,7 +1,7 @@
 #include "run/command_line.h"
 
-#include "platform/dos_names.h"
 #include "core/options.h"
+#include "platform/dos_names.h"
 
 namespace plix {
 

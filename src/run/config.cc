@@ -3,15 +3,15 @@
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
 #include "core/end_run.h"
 #include "core/message.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/heap.h"
 #include "run/messages.h"
-#include "core/options.h"
 #include "run/program_search.h"
-#include "core/stamp_lines.h"
 
 namespace plix {
 

@@ -5,18 +5,20 @@
 #include <utility>
 #include <vector>
 
+#include "archives/archive_processing.h"
+#include "core/end_run.h"
+#include "core/extension_lists.h"
+#include "core/message.h"
 #include "core/module_job.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
-#include "core/end_run.h"
-#include "core/message.h"
 #include "platform/heap.h"
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
-#include "core/options.h"
 #include "run/program_search.h"
-#include "core/stamp_lines.h"
 
 namespace plix {
 
@@ -28,14 +30,8 @@ constexpr uint64_t kMinimumSize = 8192;
 constexpr size_t kListThreshold = 70000;
 constexpr size_t kListNodeSize = 13 + 4;
 
-constexpr const char* kModuleExtensions = ".MOD.S3M.669.MTM.XM.DMF.ULT";
-constexpr const char* kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
-constexpr const char* kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
-
-// A leading part of a listed extension counts; the empty one never does.
-bool in_list(const std::string& ext, const char* list) {
-  return !ext.empty() && std::string_view(list).find(ext) != std::string_view::npos;
-}
+constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
+constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
@@ -200,10 +196,10 @@ class MainBlock {
   }
 
   bool passes_type_filter(const std::string& ext) const {
-    if (!options_.modules_only || in_list(ext, kModuleExtensions)) return true;
+    if (!options_.modules_only || in_extension_list(ext, kModuleExtensions)) return true;
     if (!options_.archives_enabled) return false;
-    return in_list(ext, kArchiveExtensions) ||
-           (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_list(ext, kUnpackerExtensions));
+    return in_extension_list(ext, kArchiveExtensions) ||
+           (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_extension_list(ext, kUnpackerExtensions));
   }
 
   FileList build_list(const std::string& pattern, uint8_t* level) {
@@ -253,18 +249,35 @@ class MainBlock {
       file.name = parts.name;
       file.ext = parts.ext;
       file.long_name = it->long_name;
-      const Outcome outcome = recognize_module(job);
+      Outcome outcome = recognize_module(job);
+      // Archive handling may be switched off by an earlier archive.
+      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level);
       if (outcome == Outcome::kNotStamped) *level = 1;
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kUnknownType);
       } else if (outcome == Outcome::kStamped) {
-        // The stamped module is a new file: a later operand must not take it.
+        // The stamped module or new archive is a new file: a later operand
+        // must not take it.
         FileId stamped;
         if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
         show(con_, msg::kOk);
       }
       show(con_, msg::kLineEnd);
     }
+  }
+
+  // A file no module type takes may be an archive. A module inside that
+  // was not stamped counts as for a loose module.
+  Outcome process_archive(ModuleJob& job, uint8_t* level) {
+    ArchiveJob archive{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
+    const ArchiveResult result = check_archive(archive);
+    if (result.member_not_stamped) *level = 1;
+    switch (result.outcome) {
+      case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
+      case ArchiveOutcome::kRepacked: return Outcome::kStamped;
+      case ArchiveOutcome::kNotRepacked: break;
+    }
+    return Outcome::kNotStamped;
   }
 
   static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }

@@ -1,0 +1,408 @@
+#include "archives/archive_processing.h"
+
+#include <string>
+#include <vector>
+
+#include "archives/messages.h"
+#include "core/end_run.h"
+#include "core/extension_lists.h"
+#include "core/message.h"
+#include "core/options.h"
+#include "modules/recognition.h"
+
+namespace plix {
+
+namespace msg = archive_messages;
+
+namespace {
+
+constexpr std::string_view kArchiveList = ".ZIP.ARJ.RAR.LZH.UC2.LHA.SQZ.ZOO.PAK.ARC.HYP";
+// Archives inside the archive are never stamped; ".HYP" is not among them.
+constexpr std::string_view kExclusionList = ".ZIP.ARJ.RAR.LZH.UC2.SQZ.ZOO.PAK.ARC.LHA";
+
+constexpr const char* kCopyName = "PLIXARC.$$$";
+constexpr const char* kMemberDir = "PLIXTMP.$$$\\";
+constexpr const char* kWorkFiles = "PLIXTMP.$$$\\*.*";
+constexpr const char* kSingleBackup = "PLIXMOD.BAK";
+constexpr uint64_t kMinimumSize = 8192;
+constexpr size_t kMemberThreshold = 500;
+constexpr size_t kMemberNodeSize = 13 + 4;
+
+// The program an archive of this kind needs, and the packer a setting names.
+Archiver needed_program(ArchiverKind kind) {
+  switch (kind) {
+    case kKindArj: return kArj;
+    case kKindZip: return kPkunzip;
+    case kKindRar: return kRar;
+    case kKindUc2: return kUc;
+    case kKindLha: return kLha;
+    case kKindGus:
+    case kKindNone: break;
+  }
+  return kArchiverCount;
+}
+
+Archiver packer_program(uint8_t packer) {
+  switch (packer) {
+    case kPackArj: return kArj;
+    case kPackZip: return kPkzip;
+    case kPackRar: return kRar;
+    case kPackUc2: return kUc;
+    case kPackLha: return kLha;
+    default: return kArchiverCount;
+  }
+}
+
+bool has_blank(std::string_view text) { return text.find(' ') != std::string_view::npos; }
+
+class ArchiveProcessing {
+ public:
+  explicit ArchiveProcessing(ArchiveJob& job)
+      : job_(job),
+        fs_(job.archiver.fs),
+        con_(job.archiver.con),
+        options_(job.archiver.options),
+        file_(job.module.file),
+        entry_ext_(file_.ext),
+        saved_per_file_(options_.per_file_backups),
+        saved_single_(options_.single_backup) {}
+
+  // The member list goes, and the backup options come back, on every way
+  // out.
+  ~ArchiveProcessing() {
+    for (uint8_t* node : nodes_) job_.heap.release(node, kMemberNodeSize);
+    options_.per_file_backups = saved_per_file_;
+    options_.single_backup = saved_single_;
+  }
+  ArchiveProcessing(const ArchiveProcessing&) = delete;
+  ArchiveProcessing& operator=(const ArchiveProcessing&) = delete;
+
+  ArchiveResult run() {
+    if (!archivers_found() || !fits_command_lines() || !copy_name_free() || !may_convert()) return not_processed();
+    options_.per_file_backups = false;
+    options_.single_backup = false;
+    if (!clear_work_dir() || !make_work_dir()) return not_processed();
+    move_archive_aside();
+    if (!unpack()) return not_processed();
+    collect_members();
+    show(con_, msg::kStampingMembers);
+    if (members_.empty()) {
+      show(con_, msg::kNoModuleInArchive);
+      show(con_, msg::kEmptyLine);
+      // An archive is never replaced by an empty one.
+      if (!options_.always_convert || work_dir_empty()) return restored();
+    }
+    show(con_, msg::kEmptyLine);
+    const bool handled = stamp_members();
+    clear_work_attributes();
+    if (!options_.always_convert && !handled) return restored();
+    if (!repack()) return not_processed();
+    dispose_of_copy();
+    remove_work_dir();
+    date_new_archive();
+    show(con_, msg::kArchiveDone);
+    result_.outcome = ArchiveOutcome::kRepacked;
+    return result_;
+  }
+
+ private:
+  std::string archive_path(std::string_view ext) const { return file_.dir + file_.name + std::string(ext); }
+  std::string copy_path() const { return file_.dir + kCopyName; }
+
+  ArchiveResult not_processed() {
+    result_.outcome = ArchiveOutcome::kNotRepacked;
+    return result_;
+  }
+  ArchiveResult restored() {
+    restore();
+    return not_processed();
+  }
+
+  // 1: state 1 when the archive's own program is missing, or nothing could
+  // pack it again (SAME and no packer for its extension); state 2 when GUS
+  // or the configured packer is missing, which no later archive can mend.
+  bool archivers_found() {
+    int state = 0;
+    const Archiver needed = needed_program(kind_of_extension(entry_ext_));
+    if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) state = 1;
+    if (options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone) state = 1;
+    if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) state = 2;
+    const Archiver packer = packer_program(options_.packer);
+    if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) state = 2;
+    if (state == 0) return true;
+    show(con_, msg::kArchiverMissing);
+    show(con_, msg::kCheckSettings);
+    if (state == 1) {
+      show(con_, msg::kNotThisArchive);
+    } else {
+      show(con_, msg::kNoMoreArchives);
+      show(con_, msg::kWithEveryArchive);
+      options_.archives_enabled = false;
+    }
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
+  // A DOS command line is split at blanks: a directory or comment file
+  // whose path holds one would reach the archiver as other words.
+  bool fits_command_lines() {
+    const ArchiverKind packer = pack_kind(options_, entry_ext_);
+    const bool comment_in_tail = packer == kKindArj || packer == kKindRar;
+    std::string_view in_the_way;
+    if (has_blank(file_.dir)) {
+      in_the_way = file_.dir;
+    } else if (comment_in_tail && has_blank(options_.comment_file)) {
+      in_the_way = options_.comment_file;
+    } else {
+      return true;
+    }
+    show(con_, msg::kBlankInPath);
+    show(con_, msg::kPathShown, {text_arg(in_the_way)});
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
+  // A copy left by an earlier run may be the only one of its archive: it
+  // is never deleted to make room.
+  bool copy_name_free() {
+    if (fs_.find(copy_path(), kMaskEverything).empty()) return true;
+    show(con_, msg::kCopyInTheWay);
+    show(con_, msg::kPathShown, {text_arg(copy_path())});
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
+  // 2: a conversion never writes over an archive of the target's name.
+  bool may_convert() {
+    if (options_.packer == kPackSame) return true;
+    const std::string target = packed_extension(static_cast<ArchiverKind>(options_.packer));
+    if (fs_.find(archive_path(target), kMaskFiles).empty() || entry_ext_ == target) return true;
+    show(con_, msg::kCannotConvert);
+    show(con_, msg::kAlreadyExists, {text_arg(file_.name), text_arg(target)});
+    show(con_, msg::kLineEnd);
+    return false;
+  }
+
+  // 4: whatever an earlier archive left in the work directory goes.
+  bool clear_work_dir() {
+    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) {
+      const std::string path = std::string(kMemberDir) + entry.name;
+      fs_.set_attributes(path, 0);
+      if (fs_.remove(path) != 0) {
+        show(con_, msg::kTempNotCleared);
+        show(con_, msg::kNoMoreArchivesProcessed);
+        show(con_, msg::kLineEnd);
+        options_.archives_enabled = false;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // 5: the search with directories finds "." and ".." of an existing one.
+  bool make_work_dir() {
+    if (!fs_.find(kWorkFiles, kMaskEverything).empty()) return true;
+    if (fs_.make_dir(kArchiveWorkDir) == 0) return true;
+    show(con_, msg::kTempNotCreated);
+    return false;
+  }
+
+  // 6: the archive, its date and time kept, becomes the copy.
+  void move_archive_aside() {
+    show(con_, msg::kUnpacking);
+    show(con_, msg::kEmptyLine);
+    const std::string archive = archive_path(entry_ext_);
+    Handle h = kNoHandle;
+    if (int error = fs_.open_read(archive, &h)) end_run(error);
+    time_kept_ = fs_.get_time(h, &time_) == 0;
+    fs_.close(h);
+    spelling_ = fs_.host_spelling(archive);
+    if (int error = fs_.rename(archive, copy_path())) end_run(error);
+  }
+
+  // 7
+  bool unpack() {
+    const ArchiverRun result = unpack_step(job_.archiver, file_.dir, entry_ext_);
+    if (result == ArchiverRun::kSuccess) return true;
+    if (result == ArchiverRun::kLight) {
+      show(con_, msg::kUnpackLight);
+      if (!options_.archives_enabled) show(con_, msg::kUnpackNoMore);
+      restore();
+      return false;
+    }
+    show(con_, msg::kUnpackSevere);
+    show(con_, msg::kUnpackTerminated);
+    show(con_, msg::kLightGrey);
+    restore();
+    show(con_, msg::kLineEnd);
+    end_run(172);
+  }
+
+  bool work_dir_empty() { return fs_.find(kWorkFiles, kMaskFiles).empty(); }
+
+  // 8: the members to stamp, in the reverse of the order found.
+  void collect_members() {
+    for (const DirEntry& entry : fs_.find(std::string(kMemberDir) + options_.member_mask, kMaskNormal)) {
+      const size_t dot = entry.name.rfind('.');
+      const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot);
+      if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
+      if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
+      if (job_.heap.largest_free() < kMemberThreshold) {
+        show(con_, msg::kMembersCut);
+        break;
+      }
+      nodes_.push_back(job_.heap.allocate(kMemberNodeSize));
+      members_.push_back(entry);
+    }
+  }
+
+  // 10: through module recognition, as the main loop does it; members
+  // never get backups (the options are off). True when one was taken.
+  bool stamp_members() {
+    ModuleJob& outer = job_.module;
+    CurrentFile member;
+    ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member};
+    bool handled = false;
+    for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+      show(con_, msg::kMemberStart);
+      const size_t dot = it->name.rfind('.');
+      member.dir = kMemberDir;
+      member.name = it->name.substr(0, dot);
+      member.ext = dot == std::string::npos ? "" : it->name.substr(dot);
+      member.long_name = it->long_name;
+      const Outcome outcome = recognize_module(job);
+      if (outcome == Outcome::kNotTaken) {
+        show(con_, msg::kMemberUnknown);
+      } else {
+        handled = true;
+        if (outcome == Outcome::kStamped) show(con_, msg::kOk);
+        if (outcome == Outcome::kNotStamped) result_.member_not_stamped = true;
+      }
+      show(con_, msg::kLineEnd);
+    }
+    return handled;
+  }
+
+  // 11
+  void clear_work_attributes() {
+    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) fs_.set_attributes(std::string(kMemberDir) + entry.name, 0);
+  }
+
+  // 13: a partial archive is deleted under its old name and, in a
+  // conversion, under the target's, which was free before.
+  bool repack() {
+    show(con_, msg::kRepacking);
+    show(con_, msg::kEmptyLine);
+    std::string ext = entry_ext_;
+    ArchiverRun result = pack_step(job_.archiver, file_.dir, file_.name, &ext);
+    // A pack that leaves no archive behind is no success.
+    if (result == ArchiverRun::kSuccess && fs_.find(archive_path(ext), kMaskFiles).empty()) {
+      options_.archives_enabled = false;
+      result = ArchiverRun::kLight;
+    }
+    if (result == ArchiverRun::kSuccess) {
+      file_.ext = ext;
+      return true;
+    }
+    remove_partial_archive();
+    if (result == ArchiverRun::kLight) {
+      show(con_, msg::kPackLight);
+      show(con_, msg::kPackNoMore);
+      restore();
+      return false;
+    }
+    show(con_, msg::kPackSevere);
+    show(con_, msg::kPackTerminated);
+    show(con_, msg::kLightGrey);
+    restore();
+    show(con_, msg::kLineEnd);
+    end_run(173);
+  }
+
+  void remove_partial_archive() {
+    const ArchiverKind packer = pack_kind(options_, entry_ext_);
+    for (std::string_view ext : {std::string_view(entry_ext_), std::string_view(packed_extension(packer))}) {
+      if (ext.empty()) continue;
+      const std::string path = archive_path(ext);
+      if (!fs_.find(path, kMaskFiles).empty()) fs_.remove(path);
+    }
+  }
+
+  // 14: the copy's attributes go first, so that a read-only archive can
+  // be renamed to its backup or deleted.
+  void dispose_of_copy() {
+    fs_.set_attributes(copy_path(), 0);
+    std::string backup;
+    if (saved_per_file_) backup = file_.dir + file_.name + ".BAK";
+    if (saved_single_) backup = file_.dir + kSingleBackup;
+    if (backup.empty()) {
+      if (int error = fs_.remove(copy_path())) end_run(error);
+      return;
+    }
+    fs_.remove(backup);
+    fs_.rename(copy_path(), backup);
+  }
+
+  // 15: PKZIP leaves the directory, and so does the program.
+  void remove_work_dir() {
+    const bool pkzip = pack_kind(options_, entry_ext_) == kKindZip;
+    if (!pkzip) {
+      if (int error = fs_.remove_dir(kArchiveWorkDir)) end_run(error);
+    }
+    show(con_, msg::kLineEnd);
+  }
+
+  // 16: the new archive has the old one's date and time, and the spelling
+  // of the user's archive.
+  void date_new_archive() {
+    const std::string archive = archive_path(file_.ext);
+    Handle h = kNoHandle;
+    if (int error = fs_.open_read(archive, &h)) end_run(error);
+    const int dated = time_kept_ ? fs_.set_time(h, time_) : 0;
+    const int closed = fs_.close(h);
+    if (dated != 0) end_run(dated);
+    if (closed != 0) end_run(closed);
+    if (!spelling_.empty()) fs_.respell(archive, spelling_);
+  }
+
+  // The archive back under its own name, the work directory gone. Any
+  // failure here ends the run: the archive must not be left behind.
+  void restore() {
+    const std::string archive = archive_path(entry_ext_);
+    if (int error = fs_.rename(copy_path(), archive)) end_run(error);
+    if (!spelling_.empty()) fs_.respell(archive, spelling_);
+    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) {
+      const std::string path = std::string(kMemberDir) + entry.name;
+      fs_.set_attributes(path, 0);
+      if (int error = fs_.remove(path)) end_run(error);
+    }
+    if (int error = fs_.remove_dir(kArchiveWorkDir)) end_run(error);
+  }
+
+  ArchiveJob& job_;
+  FileSystem& fs_;
+  Console& con_;
+  OptionSet& options_;
+  CurrentFile& file_;
+  const std::string entry_ext_;
+  const bool saved_per_file_;
+  const bool saved_single_;
+  std::string spelling_;
+  uint32_t time_ = 0;
+  bool time_kept_ = false;
+  std::vector<DirEntry> members_;
+  std::vector<uint8_t*> nodes_;
+  ArchiveResult result_;
+};
+
+}  // namespace
+
+ArchiveResult check_archive(ArchiveJob& job) {
+  if (!in_extension_list(job.module.file.ext, kArchiveList)) return {};
+  ArchiveProcessing processing(job);
+  return processing.run();
+}
+
+}  // namespace plix

@@ -1,0 +1,203 @@
+#include "archives/archiver_runs.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "archives/messages.h"
+#include "core/end_run.h"
+#include "core/message.h"
+
+namespace plix {
+
+namespace msg = archive_messages;
+
+namespace {
+
+constexpr uint16_t kCodeMask = 0x00FF;
+constexpr int kStandardInput = 0;
+
+bool among(uint8_t code, std::initializer_list<uint8_t> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The exit codes of each kind's unpacker that clear archives enabled, and
+// those that are severe.
+struct UnpackCodes {
+  std::initializer_list<uint8_t> clearing;
+  std::initializer_list<uint8_t> severe;
+};
+
+UnpackCodes unpack_codes(ArchiverKind kind) {
+  switch (kind) {
+    case kKindGus: return {{203, 208, 211, 220, 255}, {204, 210}};
+    case kKindArj: return {{2, 7, 8}, {5}};
+    case kKindZip: return {{4, 5, 6, 7, 8, 10}, {50, 255}};
+    case kKindRar: return {{2, 6, 7, 8}, {5, 255}};
+    case kKindUc2: return {{50, 105, 110, 120, 123, 160, 163, 255}, {100, 170}};
+    case kKindLha:
+    case kKindNone: break;
+  }
+  return {{}, {}};
+}
+
+std::initializer_list<uint8_t> pack_severe_codes(ArchiverKind kind) {
+  switch (kind) {
+    case kKindArj: return {5};
+    case kKindZip: return {14};
+    case kKindRar: return {5};
+    case kKindUc2: return {100, 170};
+    case kKindGus:
+    case kKindLha:
+    case kKindNone: break;
+  }
+  return {};
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
+// The child run itself: the comment on standard input for PKZIP, the exit
+// word read once and shown under /X. Returns false when the program could
+// not be started, which has no exit word.
+bool run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word) {
+  const std::string program = job.archivers[command.program].prefix + command.program_name;
+  Handle comment = kNoHandle;
+  int saved_input = -1;
+  if (command.comment_on_input) {
+    if (int error = job.fs.open_read(job.options.comment_file, &comment)) end_run(error);
+    saved_input = job.process.duplicate_handle(kStandardInput);
+    job.process.force_duplicate(comment, kStandardInput);
+  }
+  job.con.flush();
+  const ChildResult result = job.process.run_child(program, command.tail);
+  if (command.comment_on_input) {
+    job.process.force_duplicate(saved_input, kStandardInput);
+    job.process.close_handle(saved_input);
+    if (int error = job.fs.close(comment)) end_run(error);
+  }
+  if (!result.started) return false;
+  *exit_word = result.exit_word;
+  if (job.options.diagnostics) show(job.con, msg::kExitWord, {number_arg(result.exit_word)});
+  return true;
+}
+
+ArchiverRun ended(ArchiverJob& job, ArchiverRun result, bool clears_archives) {
+  if (clears_archives) job.options.archives_enabled = false;
+  return result;
+}
+
+}  // namespace
+
+ArchiverKind kind_of_extension(std::string_view ext) {
+  if (ext == ".ARJ") return kKindArj;
+  if (ext == ".ZIP") return kKindZip;
+  if (ext == ".RAR") return kKindRar;
+  if (ext == ".LHA" || ext == ".LZH") return kKindLha;
+  if (ext == ".UC2") return kKindUc2;
+  return kKindNone;
+}
+
+ArchiverKind unpack_kind(const OptionSet& options, std::string_view ext) {
+  return options.unpacker == kUnpackGus ? kKindGus : kind_of_extension(ext);
+}
+
+ArchiverKind pack_kind(const OptionSet& options, std::string_view ext) {
+  if (options.packer == kPackSame) return kind_of_extension(ext);
+  return static_cast<ArchiverKind>(options.packer);
+}
+
+const char* packed_extension(ArchiverKind kind) {
+  switch (kind) {
+    case kKindArj: return ".ARJ";
+    case kKindZip: return ".ZIP";
+    case kKindRar: return ".RAR";
+    case kKindUc2: return ".UC2";
+    case kKindLha: return ".LZH";
+    case kKindGus:
+    case kKindNone: break;
+  }
+  return "";
+}
+
+ChildCommand unpack_command(ArchiverKind kind, std::string_view dir) {
+  switch (kind) {
+    case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$ /N "}), false};
+    case kKindArj: return {kArj, "arj.EXE", joined({" e -ja1 -y ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.*"}), false};
+    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$\\"}), false};
+    case kKindRar: return {kRar, "RAR.EXE", joined({" e -c- -y ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$\\ "}), false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", dir, "PLIXARC.$$$ *.* #PLIXTMP.$$$\\ "}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" e ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.* "}), false};
+    case kKindNone: break;
+  }
+  return {};
+}
+
+ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
+                          std::string_view comment_file) {
+  const bool comment = !comment_file.empty();
+  switch (kind) {
+    case kKindArj:
+      return {kArj, "ARJ.EXE",
+              joined({" m ", dir, name, "  PLIXTMP.$$$\\*.* -jm -m1 -e -y ", comment ? "-z" : "", comment_file}), false};
+    case kKindZip:
+      return {kPkzip, "PKZIP.EXE", joined({" -m ", dir, name, "  PLIXTMP.$$$\\*.* ", comment ? "-z" : ""}), comment};
+    case kKindRar:
+      return {kRar, "RAR.EXE", joined({" mc -m5 -ep -y ", dir, name, "  PLIXTMP.$$$\\*.* ", comment ? "=" : "", comment_file}),
+              false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" a -tt -m -f ", dir, name, "  PLIXTMP.$$$\\*.* "}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" m -a ", dir, name, "  PLIXTMP.$$$\\*.* "}), false};
+    case kKindGus:
+    case kKindNone: break;
+  }
+  return {};
+}
+
+// An abnormal end is always severe; severe wins over light.
+ArchiverRun classify_unpack(ArchiverKind kind, uint16_t exit_word, bool* clears_archives) {
+  *clears_archives = false;
+  if ((exit_word & ~kCodeMask) != 0) return ArchiverRun::kSevere;
+  const auto code = static_cast<uint8_t>(exit_word & kCodeMask);
+  if (code == 0) return ArchiverRun::kSuccess;
+  const UnpackCodes codes = unpack_codes(kind);
+  if (among(code, codes.severe)) return ArchiverRun::kSevere;
+  *clears_archives = among(code, codes.clearing);
+  return ArchiverRun::kLight;
+}
+
+ArchiverRun classify_pack(ArchiverKind kind, uint16_t exit_word, bool* clears_archives) {
+  *clears_archives = false;
+  if ((exit_word & ~kCodeMask) != 0) return ArchiverRun::kSevere;
+  const auto code = static_cast<uint8_t>(exit_word & kCodeMask);
+  if (code == 0) return ArchiverRun::kSuccess;
+  if (kind == kKindLha || among(code, pack_severe_codes(kind))) return ArchiverRun::kSevere;
+  *clears_archives = true;
+  return ArchiverRun::kLight;
+}
+
+ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
+  const ArchiverKind kind = unpack_kind(job.options, ext);
+  const ChildCommand command = unpack_command(kind, dir);
+  if (command.program == kArchiverCount) return ArchiverRun::kSuccess;  // nothing to unpack with
+  uint16_t exit_word = 0;
+  if (!run(job, command, &exit_word)) return ended(job, ArchiverRun::kLight, true);
+  bool clears = false;
+  const ArchiverRun result = classify_unpack(kind, exit_word, &clears);
+  return ended(job, result, clears);
+}
+
+ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
+  const ArchiverKind kind = pack_kind(job.options, *ext);
+  const ChildCommand command = pack_command(kind, dir, name, job.options.comment_file);
+  if (command.program == kArchiverCount) return ended(job, ArchiverRun::kLight, true);
+  uint16_t exit_word = 0;
+  if (!run(job, command, &exit_word)) return ended(job, ArchiverRun::kLight, true);
+  bool clears = false;
+  const ArchiverRun result = classify_pack(kind, exit_word, &clears);
+  if (result == ArchiverRun::kSuccess) *ext = packed_extension(kind);
+  return ended(job, result, clears);
+}
+
+}  // namespace plix
