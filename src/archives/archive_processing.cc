@@ -187,18 +187,22 @@ class ArchiveProcessing {
 
   // 4: whatever an earlier archive left in the work directory goes.
   bool clear_work_dir() {
+    if (delete_work_files() == 0) return true;
+    show(con_, msg::kTempNotCleared);
+    show(con_, msg::kNoMoreArchivesProcessed);
+    show(con_, msg::kLineEnd);
+    options_.archives_enabled = false;
+    return false;
+  }
+
+  // Every file of the work directory, read-only ones too; the first error.
+  int delete_work_files() {
     for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) {
       const std::string path = std::string(kMemberDir) + entry.name;
       fs_.set_attributes(path, 0);
-      if (fs_.remove(path) != 0) {
-        show(con_, msg::kTempNotCleared);
-        show(con_, msg::kNoMoreArchivesProcessed);
-        show(con_, msg::kLineEnd);
-        options_.archives_enabled = false;
-        return false;
-      }
+      if (int error = fs_.remove(path)) return error;
     }
-    return true;
+    return 0;
   }
 
   // 5: the search with directories finds "." and ".." of an existing one.
@@ -373,11 +377,7 @@ class ArchiveProcessing {
     const std::string archive = archive_path(entry_ext_);
     if (int error = fs_.rename(copy_path(), archive)) end_run(error);
     if (!spelling_.empty()) fs_.respell(archive, spelling_);
-    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) {
-      const std::string path = std::string(kMemberDir) + entry.name;
-      fs_.set_attributes(path, 0);
-      if (int error = fs_.remove(path)) end_run(error);
-    }
+    if (int error = delete_work_files()) end_run(error);
     if (int error = fs_.remove_dir(kArchiveWorkDir)) end_run(error);
   }
 
