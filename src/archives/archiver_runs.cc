@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 
 #include "archives/messages.h"
 #include "core/end_run.h"
@@ -16,36 +17,48 @@ namespace {
 constexpr uint16_t kCodeMask = 0x00FF;
 constexpr int kStandardInput = 0;
 
-bool among(uint8_t code, std::initializer_list<uint8_t> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
+using Codes = std::span<const uint8_t>;
+
+bool among(uint8_t code, Codes codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 
 // The exit codes of each kind's unpacker that clear archives enabled, and
-// those that are severe.
+// those that are severe; the severe ones of each packer.
+constexpr uint8_t kGusClearing[] = {203, 208, 211, 220, 255};
+constexpr uint8_t kGusSevere[] = {204, 210};
+constexpr uint8_t kArjClearing[] = {2, 7, 8};
+constexpr uint8_t kArjSevere[] = {5};
+constexpr uint8_t kPkunzipClearing[] = {4, 5, 6, 7, 8, 10};
+constexpr uint8_t kPkunzipSevere[] = {50, 255};
+constexpr uint8_t kRarClearing[] = {2, 6, 7, 8};
+constexpr uint8_t kRarSevere[] = {5, 255};
+constexpr uint8_t kUcClearing[] = {50, 105, 110, 120, 123, 160, 163, 255};
+constexpr uint8_t kUcSevere[] = {100, 170};
+constexpr uint8_t kPkzipSevere[] = {14};
+
 struct UnpackCodes {
-  std::initializer_list<uint8_t> clearing;
-  std::initializer_list<uint8_t> severe;
+  Codes clearing;
+  Codes severe;
 };
 
 UnpackCodes unpack_codes(ArchiverKind kind) {
   switch (kind) {
-    case kKindGus: return {{203, 208, 211, 220, 255}, {204, 210}};
-    case kKindArj: return {{2, 7, 8}, {5}};
-    case kKindZip: return {{4, 5, 6, 7, 8, 10}, {50, 255}};
-    case kKindRar: return {{2, 6, 7, 8}, {5, 255}};
-    case kKindUc2: return {{50, 105, 110, 120, 123, 160, 163, 255}, {100, 170}};
+    case kKindGus: return {kGusClearing, kGusSevere};
+    case kKindArj: return {kArjClearing, kArjSevere};
+    case kKindZip: return {kPkunzipClearing, kPkunzipSevere};
+    case kKindRar: return {kRarClearing, kRarSevere};
+    case kKindUc2: return {kUcClearing, kUcSevere};
     case kKindLha:
     case kKindNone: break;
   }
-  return {{}, {}};
+  return {};
 }
 
-std::initializer_list<uint8_t> pack_severe_codes(ArchiverKind kind) {
+Codes pack_severe_codes(ArchiverKind kind) {
   switch (kind) {
-    case kKindArj: return {5};
-    case kKindZip: return {14};
-    case kKindRar: return {5};
-    case kKindUc2: return {100, 170};
+    case kKindArj: return kArjSevere;
+    case kKindZip: return kPkzipSevere;
+    case kKindRar: return kRarSevere;
+    case kKindUc2: return kUcSevere;
     case kKindGus:
     case kKindLha:
     case kKindNone: break;

@@ -1,0 +1,215 @@
+// The archiver child runs: command tails exactly as the archivers take
+// them, what each exit word means, and the runs themselves on a recording
+// process.
+#include "archives/archiver_runs.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+struct TailCase {
+  ArchiverKind kind;
+  std::string program;
+  std::string tail;
+};
+
+TEST(ArchiverTails, UnpackingEveryKind) {
+  const std::vector<TailCase> cases = {
+      {kKindGus, "GUS.EXE", " MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$ /N "},
+      {kKindArj, "arj.EXE", " e -ja1 -y MODS\\PLIXARC.$$$  PLIXTMP.$$$\\ *.*"},
+      {kKindZip, "PKUNZIP.EXE", " MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\"},
+      {kKindRar, "RAR.EXE", " e -c- -y MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\ "},
+      {kKindUc2, "UC.EXE", " e -f !BAN=OFF MODS\\PLIXARC.$$$ *.* #PLIXTMP.$$$\\ "},
+      {kKindLha, "LHA.EXE", " e MODS\\PLIXARC.$$$  PLIXTMP.$$$\\ *.* "},
+  };
+  for (const TailCase& c : cases) {
+    const ChildCommand command = unpack_command(c.kind, "MODS\\");
+    EXPECT_EQ(command.program_name, c.program);
+    EXPECT_EQ(command.tail, c.tail) << c.program;
+    EXPECT_FALSE(command.comment_on_input);
+  }
+  EXPECT_EQ(unpack_command(kKindNone, "").program, kArchiverCount);
+  EXPECT_EQ(unpack_command(kKindZip, "").tail, " PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+}
+
+TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
+  const std::vector<std::pair<TailCase, std::string>> cases = {
+      {{kKindArj, "ARJ.EXE", " m MODS\\SONGS  PLIXTMP.$$$\\*.* -jm -m1 -e -y "}, "-zNOTE.TXT"},
+      {{kKindZip, "PKZIP.EXE", " -m MODS\\SONGS  PLIXTMP.$$$\\*.* "}, "-z"},
+      {{kKindRar, "RAR.EXE", " mc -m5 -ep -y MODS\\SONGS  PLIXTMP.$$$\\*.* "}, "=NOTE.TXT"},
+      {{kKindUc2, "UC.EXE", " a -tt -m -f MODS\\SONGS  PLIXTMP.$$$\\*.* "}, ""},
+      {{kKindLha, "LHA.EXE", " m -a MODS\\SONGS  PLIXTMP.$$$\\*.* "}, ""},
+  };
+  for (const auto& [c, comment] : cases) {
+    const ChildCommand plain = pack_command(c.kind, "MODS\\", "SONGS", "");
+    EXPECT_EQ(plain.program_name, c.program);
+    EXPECT_EQ(plain.tail, c.tail) << c.program;
+    EXPECT_FALSE(plain.comment_on_input);
+    const ChildCommand commented = pack_command(c.kind, "MODS\\", "SONGS", "NOTE.TXT");
+    EXPECT_EQ(commented.tail, c.tail + comment) << c.program;
+    // Only PKZIP reads the comment on standard input.
+    EXPECT_EQ(commented.comment_on_input, c.kind == kKindZip) << c.program;
+  }
+  EXPECT_EQ(pack_command(kKindGus, "", "X", "").program, kArchiverCount);
+}
+
+TEST(ArchiverKinds, ByExtensionAndBySetting) {
+  const std::pair<const char*, ArchiverKind> by_ext[] = {
+      {".ARJ", kKindArj}, {".ZIP", kKindZip}, {".RAR", kKindRar}, {".LHA", kKindLha}, {".LZH", kKindLha},
+      {".UC2", kKindUc2}, {".ZOO", kKindNone}, {".ZI", kKindNone}, {"", kKindNone},
+  };
+  for (const auto& [ext, kind] : by_ext) EXPECT_EQ(kind_of_extension(ext), kind) << ext;
+  OptionSet options;
+  EXPECT_EQ(unpack_kind(options, ".ZIP"), kKindZip);  // PACKER: by the extension
+  options.unpacker = kUnpackGus;
+  EXPECT_EQ(unpack_kind(options, ".ZIP"), kKindGus);
+  EXPECT_EQ(pack_kind(options, ".ZIP"), kKindArj);  // the default packer
+  options.packer = kPackSame;
+  EXPECT_EQ(pack_kind(options, ".LHA"), kKindLha);
+  EXPECT_EQ(pack_kind(options, ".ZOO"), kKindNone);
+  EXPECT_STREQ(packed_extension(kKindLha), ".LZH");
+  EXPECT_STREQ(packed_extension(kKindGus), "");
+}
+
+struct ExitCase {
+  ArchiverKind kind;
+  uint16_t exit_word;
+  ArchiverRun result;
+  bool clears;
+};
+
+TEST(ArchiverExitWords, AfterUnpacking) {
+  const ArchiverRun ok = ArchiverRun::kSuccess, light = ArchiverRun::kLight, severe = ArchiverRun::kSevere;
+  const std::vector<ExitCase> cases = {
+      {kKindZip, 0, ok, false},      {kKindZip, 3, light, false},    {kKindZip, 10, light, true},
+      {kKindZip, 50, severe, false}, {kKindZip, 255, severe, false}, {kKindZip, 0x100, severe, false},
+      {kKindZip, 0x203, severe, false},
+      {kKindArj, 1, light, false},   {kKindArj, 2, light, true},     {kKindArj, 5, severe, false},
+      {kKindArj, 7, light, true},    {kKindArj, 8, light, true},
+      {kKindRar, 6, light, true},    {kKindRar, 5, severe, false},   {kKindRar, 255, severe, false},
+      {kKindRar, 3, light, false},
+      {kKindUc2, 105, light, true},  {kKindUc2, 100, severe, false}, {kKindUc2, 170, severe, false},
+      {kKindUc2, 1, light, false},
+      {kKindGus, 203, light, true},  {kKindGus, 204, severe, false}, {kKindGus, 210, severe, false},
+      {kKindGus, 1, light, false},
+      // LHA unpacking has light errors only, but for an abnormal end.
+      {kKindLha, 1, light, false},   {kKindLha, 255, light, false},  {kKindLha, 0x100, severe, false},
+  };
+  for (const ExitCase& c : cases) {
+    bool clears = !c.clears;
+    EXPECT_EQ(classify_unpack(c.kind, c.exit_word, &clears), c.result) << int{c.kind} << " " << c.exit_word;
+    EXPECT_EQ(clears, c.clears) << int{c.kind} << " " << c.exit_word;
+  }
+}
+
+TEST(ArchiverExitWords, AfterPacking) {
+  const ArchiverRun ok = ArchiverRun::kSuccess, light = ArchiverRun::kLight, severe = ArchiverRun::kSevere;
+  const std::vector<ExitCase> cases = {
+      {kKindArj, 0, ok, false},      {kKindArj, 1, light, true},     {kKindArj, 5, severe, false},
+      {kKindZip, 14, severe, false}, {kKindZip, 13, light, true},    {kKindZip, 0x100, severe, false},
+      {kKindRar, 5, severe, false},  {kKindRar, 7, light, true},
+      {kKindUc2, 100, severe, false}, {kKindUc2, 170, severe, false}, {kKindUc2, 99, light, true},
+      // No light error for LHA.
+      {kKindLha, 1, severe, false},  {kKindLha, 0, ok, false},
+  };
+  for (const ExitCase& c : cases) {
+    bool clears = !c.clears;
+    EXPECT_EQ(classify_pack(c.kind, c.exit_word, &clears), c.result) << int{c.kind} << " " << c.exit_word;
+    EXPECT_EQ(clears, c.clears) << int{c.kind} << " " << c.exit_word;
+  }
+}
+
+// A process that records every child and handle operation, and ends each
+// child as told.
+class RecordingProcess : public FakeProcess {
+ public:
+  ChildResult result{true, 0, 0};
+  std::vector<std::string> log;
+
+  ChildResult run_child(std::string_view program, std::string_view tail) override {
+    log.push_back("run " + std::string(program) + "|" + std::string(tail));
+    return result;
+  }
+  int close_handle(int handle) override {
+    log.push_back("close " + std::to_string(handle));
+    return 0;
+  }
+  int duplicate_handle(int handle) override {
+    log.push_back("dup " + std::to_string(handle));
+    return 99;
+  }
+  int force_duplicate(int handle, int target) override {
+    log.push_back("force " + std::string(handle == 99 ? "saved" : "comment") + " " + std::to_string(target));
+    return 0;
+  }
+};
+
+class ArchiverStep : public ::testing::Test {
+ protected:
+  ArchiverStep() {
+    archivers[kPkzip] = {true, "/opt/arc/"};
+    archivers[kPkunzip] = {true, ""};
+  }
+  Sandbox box;
+  RecordingProcess process;
+  OptionSet options;
+  ArchiverLocations archivers;
+  ArchiverJob job{box.fs, box.con, process, options, archivers};
+};
+
+TEST_F(ArchiverStep, TheCommentReachesPkzipOnStandardInputAndInputIsRestored) {
+  write_text(box.path("NOTE.TXT"), "a comment");
+  options.comment_file = box.path("NOTE.TXT");
+  options.diagnostics = true;
+  options.packer = kPackZip;
+  std::string ext = ".ARJ";
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kSuccess);
+  EXPECT_EQ(ext, ".ZIP");
+  EXPECT_EQ(process.log, (std::vector<std::string>{"dup 0", "force comment 0",
+                                                   "run /opt/arc/PKZIP.EXE| -m SONGS  PLIXTMP.$$$\\*.* -z",
+                                                   "force saved 0", "close 99"}));
+  EXPECT_EQ(box.con.text(), "0\n");  // the exit word under /X
+  // The comment file is closed again: nothing of it is left open.
+  EXPECT_EQ(box.fs.calls(FsOp::kOpen), box.fs.calls(FsOp::kClose));
+}
+
+TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
+  options.diagnostics = true;
+  process.result = {true, 0x10A, 0};  // ended by Ctrl-C
+  EXPECT_EQ(unpack_step(job, "D\\", ".ZIP"), ArchiverRun::kSevere);
+  EXPECT_EQ(process.log.back(), "run PKUNZIP.EXE| D\\PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+  EXPECT_EQ(box.con.text(), "266\n");
+  EXPECT_TRUE(options.archives_enabled);
+  process.result = {true, 10, 0};
+  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_FALSE(options.archives_enabled);
+}
+
+TEST_F(ArchiverStep, NothingToRunIsNeverASuccessfulPack) {
+  // A program that cannot be started gives no exit word at all.
+  process.result = {false, 0, kDosFileNotFound};
+  options.diagnostics = true;
+  std::string ext = ".ZIP";
+  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_FALSE(options.archives_enabled);
+  EXPECT_EQ(box.con.text(), "");
+  options.archives_enabled = true;
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_EQ(ext, ".ZIP");
+  // SAME with no packer for the extension runs nothing and packs nothing.
+  options.packer = kPackSame;
+  ext = ".ZOO";
+  process.log.clear();
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_TRUE(process.log.empty());
+  // Unpacking with no unpacker for the extension runs nothing either.
+  options.archives_enabled = true;
+  EXPECT_EQ(unpack_step(job, "", ".ZOO"), ArchiverRun::kSuccess);
+  EXPECT_TRUE(process.log.empty());
+}
+
+}  // namespace
+}  // namespace plix::testing
