@@ -50,12 +50,6 @@ int stamps_in(const std::string& path) {
   return n;
 }
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class LinuxCommand : public ::testing::Test {
  protected:
   void SetUp() override { write_text(dir / "PLIX.CFG", "MOD  mark\n"); }
@@ -77,8 +71,8 @@ TEST_F(LinuxCommand, AShellGlobStampsEveryFileItNames) {
   // d.s3m holds a MOD and was named by no operand.
   EXPECT_EQ(stamps_in(dir / "d.s3m"), 0);
   // One banner, one configuration, one line end at the end.
-  EXPECT_EQ(count(run.out, "Plixomat V3.01"), 1u);
-  EXPECT_EQ(count(run.out, "Config-File"), 1u);
+  EXPECT_EQ(count_of(run.out, "Plixomat V3.01"), 1u);
+  EXPECT_EQ(count_of(run.out, "Config-File"), 1u);
   // The shell sorts the names: "Ballz Song.mod" comes first.
   EXPECT_EQ(run.out.find("\nProcessing: BALLZS~1.MOD (Ballz Song.mod)\n"), kBanner.size() + kConfigUsed.size());
 }
@@ -182,7 +176,7 @@ TEST_F(LinuxCommand, AFileIsStampedOnceHoweverManyOperandsNameIt) {
                                    kNoPath);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(stamps_in(dir / "song.mod"), 1);
-  EXPECT_EQ(count(run.out, "Processing:"), 2u);
+  EXPECT_EQ(count_of(run.out, "Processing:"), 2u);
   // Two names of one file: one is stamped, the other keeps the old bytes.
   EXPECT_EQ(stamps_in(dir / "other.mod") + stamps_in(dir / "second.mod"), 1);
   // Operands whose files were all handled before print nothing of their own.
@@ -196,7 +190,7 @@ TEST_F(LinuxCommand, AModuleUnderItsCorrectedNameIsNotTakenAgain) {
   write_text(dir / "PLIX.CFG", "XM  mark\n");
   const BinaryRun run = run_binary(dir.path(), {"tune.mod", "*.xm", "tune.xm"}, kNoPath);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(count(run.out, "Processing:"), 1u);
+  EXPECT_EQ(count_of(run.out, "Processing:"), 1u);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"PLIX.CFG", "tune.xm"}));
 }
 
@@ -216,7 +210,7 @@ TEST_F(LinuxCommand, AbsolutePathsAndDirectories) {
   for (const std::string& operand : {std::string("mods/"), dir / "mods", dir / "mods/"}) {
     run = run_binary(dir.path(), {operand}, kNoPath);
     EXPECT_EQ(run.status, 0) << operand;
-    EXPECT_EQ(count(run.out, "OK !!"), 2u) << operand;
+    EXPECT_EQ(count_of(run.out, "OK !!"), 2u) << operand;
   }
   EXPECT_EQ(stamps_in(dir / "mods/a.mod"), 4);
 }

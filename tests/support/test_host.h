@@ -107,6 +107,8 @@ class Sandbox {
 };
 
 std::string read_text(const std::string& path);
+// How often `part` occurs in `text`, overlapping ones counted.
+size_t count_of(const std::string& text, const std::string& part);
 void write_text(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 

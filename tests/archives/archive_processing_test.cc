@@ -1,0 +1,382 @@
+// Archive processing through the binary, with a stand-in archiver that logs
+// how it was called and ends as told: every way an archive is taken, given
+// up or ends the run, and what is left on disk each time.
+#include "archives/archive_processing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/module_builders.h"
+#include "support/test_host.h"
+
+namespace plix::testing {
+namespace {
+
+using fixtures::Bytes;
+
+const char* const kPrograms[] = {"ARJ.EXE", "GUS.EXE", "PKUNZIP.EXE", "PKZIP.EXE", "RAR.EXE", "UC.EXE", "LHA.EXE"};
+
+Bytes small_mod(const std::string& title) {
+  fixtures::ModSpec recipe;
+  recipe.title = title;
+  recipe.sample_names = {"kick", "snare"};
+  return fixtures::build_mod(recipe);
+}
+
+bool stamped(const Bytes& mod) {
+  return std::string(reinterpret_cast<const char*>(mod.data()) + 20 + 30 * 2, 5) == std::string("mark\0", 5);
+}
+
+class ArchiveRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir((dir / "arc").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "members").c_str(), 0755), 0);
+    for (const char* program : kPrograms) install(program);
+    fixtures::write_file(dir / "members/SONG.MOD", small_mod("inside"));
+    write_text(dir / "members/README.TXT", std::string(9000, 'r'));  // no module
+    write_text(dir / "members/TINY.MOD", "too small");
+    config("");
+    archive("SONGS.ZIP");
+    env = {{"PATH", "/usr/bin:/bin"},
+           {"FAKE_LOG", dir / "log"},
+           {"FAKE_MEMBERS", dir / "members"},
+           {"FAKE_PACKED", dir / "packed"}};
+  }
+
+  void install(const std::string& program) {
+    write_text(dir / ("arc/" + program), read_text(PLIX_TESTS_DIR "/archives/fake_archiver.sh"));
+    ASSERT_EQ(chmod((dir / ("arc/" + program)).c_str(), 0755), 0);
+  }
+  void config(const std::string& more) { write_text(dir / "PLIX.CFG", "MOD mark\nUTILS " + dir.path() + "/arc/\n" + more); }
+  // Files of 8,192 bytes or less are never looked at.
+  static std::string archive_bytes(const std::string& name) { return "the archive " + name + std::string(9000, '.'); }
+  void archive(const std::string& name) {
+    write_text(dir / name, archive_bytes(name));
+    // An old date, to be kept by the new archive.
+    const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+    utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+  }
+  BinaryRun run(std::vector<std::string> params) { return run_binary(dir.path(), params, env); }
+  std::string log() const { return read_text(dir / "log"); }
+  time_t mtime(const std::string& name) const {
+    struct stat st {};
+    stat((dir / name).c_str(), &st);
+    return st.st_mtime;
+  }
+  // Nothing of the archive's handling is left beside the user's files.
+  void expect_no_work_names() {
+    EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
+    EXPECT_FALSE(exists(dir / "PLIXTMP.$$$"));
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(ArchiveRun, ZipRepackedWithItsModuleStampedAndABackup) {
+  config("PACK SAME\n");
+  const BinaryRun r = run({"SONGS.ZIP", "/B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n"
+                       "UnPacking of the Archive:\n\n"
+                       "Stamping of modules in the archive:\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nProcessing: PLIXTMP.$$$\\SONG.MOD\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nProcessing: PLIXTMP.$$$\\README.TXT\n\nFile-Type Unknown / File could not be processed !\n"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find("TINY.MOD"), std::string::npos);  // too small to be looked at
+  EXPECT_NE(r.out.find("RePacking of modules:\n\n\nStamping of Archive done...OK !!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\nPKZIP|-m|SONGS|PLIXTMP.$$$/*.*\n");
+  // The module was stamped inside, and never given a backup.
+  EXPECT_TRUE(stamped(fixtures::read_file(dir / "packed/SONG.MOD")));
+  EXPECT_FALSE(exists(dir / "packed/SONG.BAK"));
+  // The old archive is the backup; the new one has its date.
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), "packed\n");
+  EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
+  // PKZIP leaves the work directory, as it would on DOS.
+  EXPECT_TRUE(exists(dir / "PLIXTMP.$$$"));
+  EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
+}
+
+TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
+  struct Case {
+    std::vector<std::string> params;
+    std::vector<std::string> left;  // beside PLIX.CFG, arc, members, packed, log and PLIXTMP.$$$
+  };
+  const std::vector<Case> cases = {
+      {{"SONGS.ZIP", "/B"}, {"SONGS.BAK", "SONGS.ZIP"}},
+      {{"SONGS.ZIP", "/S"}, {"PLIXMOD.BAK", "SONGS.ZIP"}},
+      {{"SONGS.ZIP"}, {"SONGS.ZIP"}},
+  };
+  config("PACK SAME\n");
+  for (const Case& c : cases) {
+    for (const char* gone : {"SONGS.BAK", "PLIXMOD.BAK"}) unlink((dir / gone).c_str());
+    archive("SONGS.ZIP");
+    EXPECT_EQ(run(c.params).status, 0) << c.params.size();
+    std::vector<std::string> names = dir.names();
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+      if (name != "PLIX.CFG" && name != "arc" && name != "members" && name != "packed" && name != "log" &&
+          name != "PLIXTMP.$$$") {
+        left.push_back(name);
+      }
+    }
+    EXPECT_EQ(left, c.left) << c.params.back();
+    if (c.left.size() == 2) EXPECT_EQ(read_text(dir / c.left[0]), archive_bytes("SONGS.ZIP"));
+  }
+}
+
+TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
+  unlink((dir / "arc/ARJ.EXE").c_str());
+  archive("SONGS.ARJ");
+  config("PACK SAME\n");
+  const std::string missing =
+      "\a                 The required Archiver could not be found !!!!\n"
+      "           (Please check settings PACK & UNPACK in the Config-File !!!)\n";
+  // State 1: this archive only.
+  BinaryRun r = run({"SONGS.ARJ", "SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\n" + missing + "                     This archive will not be processed !!!!!\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos);  // SONGS.ZIP
+  EXPECT_EQ(read_text(dir / "SONGS.ARJ"), archive_bytes("SONGS.ARJ"));
+  // State 2: the packer the configuration names is missing, for every archive.
+  config("PACK ARJ\n");
+  archive("SONGS.ZIP");
+  unlink((dir / "log").c_str());
+  r = run({"SONGS.ZIP", "SONGS.ARJ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n" + missing +
+                       "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
+                       "                (The error would occur with every other archive !)\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\nFile-Type unknown / Processing not possible or disabled !!!"),
+            std::string::npos);
+  EXPECT_FALSE(exists(dir / "log"));  // nothing was run
+}
+
+TEST_F(ArchiveRun, AConversionNeverWritesOverAnArchiveOfThatName) {
+  archive("SONGS.ARJ");
+  config("PACK ARJ\n");
+  const BinaryRun r = run({"SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n\n"
+                       "\a             The archive can not be packed with the desired archiver,\n"
+                       "           because SONGS.ARJ already exists !!!\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(read_text(dir / "SONGS.ARJ"), archive_bytes("SONGS.ARJ"));
+  EXPECT_FALSE(exists(dir / "log"));
+}
+
+struct ErrorCase {
+  std::map<std::string, std::string> env;
+  int level;
+  std::vector<std::string> shown;
+  bool archives_stay_enabled;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.env.begin()->first << "=" << c.env.begin()->second; }
+
+class ArchiveErrors : public ArchiveRun, public ::testing::WithParamInterface<ErrorCase> {};
+
+// Whatever goes wrong, the archive is back under its own name, whole, and
+// no work name is left.
+TEST_P(ArchiveErrors, LeaveTheArchiveWhole) {
+  const ErrorCase& c = GetParam();
+  for (const auto& [key, value] : c.env) env[key] = value;
+  config("PACK SAME\n");
+  archive("OTHER.ZIP");
+  const BinaryRun r = run({"SONGS.ZIP", "OTHER.ZIP"});
+  EXPECT_EQ(r.status, c.level);
+  for (const std::string& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
+  expect_no_work_names();
+  // Only a light error lets a later archive be processed.
+  const bool other_taken = r.out.find("Processing: OTHER.ZIP\n\nUnPacking") != std::string::npos;
+  EXPECT_EQ(other_taken, c.archives_stay_enabled && c.level < 100) << r.out;
+}
+
+const std::string kUnpackLight = "\n              LIGHT ERROR OCCURED WHILE UNPACKING !!!!\n";
+const std::string kUnpackSevere =
+    "\n\n            SEVERE ERROR OCCURED WHILE UNPACKIING !!!!\n                 THE PROGRAM WILL BE TERMINATED !!!\n";
+const std::string kPackLight = "\nLIGHT ERROR WHILE REPACKING THE MODULES !!!!\nNo more Archives will be processed !!!\n";
+const std::string kPackSevere =
+    "\n                     SEVERE ERROR WHILE REPACKING OF MODULES !!!!\n                          PROGRAM WILL BE TERMINATED !!!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ArchiveErrors,
+    ::testing::Values(
+        ErrorCase{{{"FAKE_EXIT_PKUNZIP", "3"}}, 1, {kUnpackLight}, true},
+        ErrorCase{{{"FAKE_EXIT_PKUNZIP", "10"}}, 1, {kUnpackLight + "              No more Archives will be processed !!!\n"}, false},
+        ErrorCase{{{"FAKE_EXIT_PKUNZIP", "50"}}, 172, {kUnpackSevere}, false},
+        ErrorCase{{{"FAKE_EXIT_PKUNZIP", "INT"}}, 172, {kUnpackSevere}, false},
+        ErrorCase{{{"FAKE_EXIT_PKZIP", "13"}, {"FAKE_PARTIAL", "1"}}, 1, {kPackLight}, false},
+        ErrorCase{{{"FAKE_EXIT_PKZIP", "14"}, {"FAKE_PARTIAL", "1"}}, 173, {kPackSevere}, false},
+        ErrorCase{{{"FAKE_EXIT_PKZIP", "INT"}}, 173, {kPackSevere}, false}));
+
+TEST_F(ArchiveRun, AFailedConversionLeavesNoPartialArchive) {
+  config("PACK ARJ\n");
+  env["FAKE_EXIT_ARJ"] = "1";
+  env["FAKE_PARTIAL"] = "1";
+  EXPECT_EQ(run({"SONGS.ZIP"}).status, 1);
+  EXPECT_FALSE(exists(dir / "SONGS.ARJ"));
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  expect_no_work_names();
+}
+
+TEST_F(ArchiveRun, NoModuleInsideAndAlwaysConvert) {
+  unlink((dir / "members/SONG.MOD").c_str());
+  config("PACK SAME\n");
+  // A file that is no module is looked at, and the archive comes back.
+  BinaryRun r = run({"SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("File-Type Unknown / File could not be processed !"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  expect_no_work_names();
+  // Nothing to look at: the archive comes back, but with /C.
+  unlink((dir / "members/README.TXT").c_str());
+  r = run({"SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Stamping of modules in the archive:\n\n"
+                       "\a             NO VALID SOUND-MODULE COULD BE FOUND IN THE ARCHIVE !!! :-( \a\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  expect_no_work_names();
+  r = run({"SONGS.ZIP", "/C", "/B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "packed/TINY.MOD"), "too small");
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), archive_bytes("SONGS.ZIP"));
+}
+
+// An archive is never replaced by an empty one: when nothing is unpacked
+// (no unpacker for ".ZI", taken for an archive by its leading part), the
+// archive comes back as it was, with /C too.
+TEST_F(ArchiveRun, NothingUnpackedIsNeverRepacked) {
+  archive("ODD.ZI");
+  config("PACK ZIP\n");
+  const BinaryRun r = run({"ODD.ZI", "/C"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_text(dir / "ODD.ZI"), archive_bytes("ODD.ZI"));
+  EXPECT_FALSE(exists(dir / "ODD.ZIP"));
+  EXPECT_FALSE(exists(dir / "log"));
+  expect_no_work_names();
+}
+
+TEST_F(ArchiveRun, TheCommentReachesEachPacker) {
+  write_text(dir / "note.txt", "stamped by plix");
+  config("PACK SAME\nCOMMENT note.txt\n");
+  EXPECT_EQ(run({"SONGS.ZIP"}).status, 0);
+  EXPECT_NE(log().find("PKZIP|-m|SONGS|PLIXTMP.$$$/*.*|-z\nstdin:stamped by plix\n"), std::string::npos) << log();
+  config("PACK ARJ\nCOMMENT note.txt\n");
+  archive("TUNES.ZIP");
+  EXPECT_EQ(run({"TUNES.ZIP"}).status, 0);
+  EXPECT_NE(log().find("ARJ|m|TUNES|PLIXTMP.$$$/*.*|-jm|-m1|-e|-y|-zNOTE.TXT\n"), std::string::npos) << log();
+  EXPECT_TRUE(exists(dir / "TUNES.ARJ"));
+  EXPECT_FALSE(exists(dir / "TUNES.ZIP"));
+}
+
+// Before anything is renamed: a path a DOS command line cannot carry, and
+// a copy of an archive that an earlier run left behind.
+TEST_F(ArchiveRun, RefusedBeforeAnythingIsRenamed) {
+  ASSERT_EQ(mkdir((dir / "my dir").c_str(), 0755), 0);
+  write_text(dir / "my dir/SONGS.ZIP", archive_bytes("in my dir"));
+  config("PACK SAME\n");
+  BinaryRun r = run({"MY DIR/SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\a           A blank in the path cannot reach the archiver:\n           MY DIR/\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "my dir/SONGS.ZIP"), archive_bytes("in my dir"));
+  write_text(dir / "PLIXARC.$$$", "an archive of an earlier run");
+  r = run({"SONGS.ZIP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PLIXARC.$$$ of an earlier run is in the way"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text(dir / "PLIXARC.$$$"), "an archive of an earlier run");
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_FALSE(exists(dir / "log"));
+}
+
+// GUS unpacks what no packer of its own can pack again: with SAME such an
+// archive is refused before it is touched.
+TEST_F(ArchiveRun, TheUniversalUnpacker) {
+  archive("OLD.ZOO");
+  config("UNPACK GUS\nPACK SAME\n");
+  BinaryRun r = run({"OLD.ZOO"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("This archive will not be processed"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "OLD.ZOO"), archive_bytes("OLD.ZOO"));
+  config("UNPACK GUS\nPACK LHA\n");
+  r = run({"OLD.ZOO"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(log(), "GUS|PLIXARC.$$$|*.*|PLIXTMP.$$$|/N\nLHA|m|-a|OLD|PLIXTMP.$$$/*.*\n");
+  EXPECT_TRUE(exists(dir / "OLD.LZH"));
+  EXPECT_FALSE(exists(dir / "OLD.ZOO"));
+  expect_no_work_names();
+}
+
+// The copy's attributes are cleared before it is disposed of.
+TEST_F(ArchiveRun, AReadOnlyArchive) {
+  config("PACK SAME\n");
+  for (bool backup : {true, false}) {
+    archive("SONGS.ZIP");
+    ASSERT_EQ(chmod((dir / "SONGS.ZIP").c_str(), 0444), 0);
+    EXPECT_EQ(run(backup ? std::vector<std::string>{"SONGS.ZIP", "/B"} : std::vector<std::string>{"SONGS.ZIP"}).status, 0);
+    EXPECT_EQ(read_text(dir / "SONGS.ZIP"), "packed\n");
+    EXPECT_EQ(exists(dir / "SONGS.BAK"), backup);
+    EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
+    unlink((dir / "SONGS.BAK").c_str());
+  }
+}
+
+// The user's spelling comes back, repacked, converted or restored.
+TEST_F(ArchiveRun, TheArchiveKeepsTheUsersSpelling) {
+  unlink((dir / "SONGS.ZIP").c_str());
+  archive("songs.zip");
+  config("PACK SAME\n");
+  EXPECT_EQ(run({"songs.zip"}).status, 0);
+  EXPECT_EQ(read_text(dir / "songs.zip"), "packed\n");
+  archive("songs.zip");
+  config("PACK ARJ\n");
+  EXPECT_EQ(run({"songs.zip"}).status, 0);
+  EXPECT_EQ(read_text(dir / "songs.arj"), "packed\n");
+  archive("songs.arj");
+  env["FAKE_EXIT_ARJ"] = "1";
+  EXPECT_EQ(run({"songs.arj"}).status, 1);
+  EXPECT_EQ(read_text(dir / "songs.arj"), archive_bytes("songs.arj"));
+  EXPECT_FALSE(exists(dir / "SONGS.ARJ"));
+}
+
+TEST_F(ArchiveRun, MembersUnderLongNamesAndMembersNotStamped) {
+  fixtures::write_file(dir / "members/Long Member.mod", small_mod("long"));
+  fixtures::ModSpec full;
+  full.sample_names = std::vector<std::string>(31, "used");
+  fixtures::write_file(dir / "members/FULL.MOD", fixtures::build_mod(full));
+  config("PACK SAME\n");
+  const BinaryRun r = run({"SONGS.ZIP", "/D"});
+  // FULL.MOD is refused under /D; the archive is repacked all the same.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nProcessing: PLIXTMP.$$$\\LONGME~1.MOD (Long Member.mod)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FULL.MOD COULD NOT BE STAMPED CORRECTLY"), std::string::npos);
+  EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos);
+  EXPECT_TRUE(stamped(fixtures::read_file(dir / "packed/Long Member.mod")));
+  EXPECT_EQ(fixtures::read_file(dir / "packed/FULL.MOD"), fixtures::build_mod(full));
+  EXPECT_EQ(count_of(r.out, "Processing: PLIXTMP"), 4u);
+}
+
+}  // namespace
+}  // namespace plix::testing
