@@ -378,5 +378,18 @@ TEST_F(ArchiveRun, MembersUnderLongNamesAndMembersNotStamped) {
   EXPECT_EQ(count_of(r.out, "Processing: PLIXTMP"), 4u);
 }
 
+TEST_F(ArchiveRun, MessagesInTheirColours) {
+  config("PACK SAME\n");
+  env["CLICOLOR_FORCE"] = "1";
+  env["FAKE_EXIT_PKUNZIP"] = "10";
+  const BinaryRun r = run({"SONGS.ZIP", "/X"});
+  // White for the step, light grey for the empty line, then red blinking.
+  EXPECT_NE(r.out.find("\x1b[0;97mUnPacking of the Archive:\n\x1b[0;37m\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("10\n\n\x1b[0;31;5m              LIGHT ERROR OCCURED WHILE UNPACKING !!!!\n"
+                       "              No more Archives will be processed !!!\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace plix::testing
