@@ -1,0 +1,62 @@
+// ARJ.EXE (also run as arj.EXE): "e" unpacks an ARJ archive flat, "m"
+// moves files into a new one, with arj. The exit codes are ARJ's own,
+// which arj shares.
+#include "archivers/command_line.h"
+#include "archivers/tool.h"
+#include "archivers/tools.h"
+
+namespace plix::archivers {
+namespace {
+
+constexpr ExitCodes kCodes{
+    .bad_parameters = 7,
+    .bad_comment = 7,
+    .cannot_open = 6,
+    .not_this_kind = 9,
+    .unknown_kind = 9,
+    .no_unpacker = 7,
+    .tool_missing = 2,
+    .damaged = 3,
+    .no_files = 1,
+    .cannot_create = 6,
+    .test_failed = 3,
+    .disk_full = 5,
+    .write_error = 5,
+    .host_error = 2,
+    .no_memory = 8,
+    .sources_kept = 1,
+    .not_supported = 7,
+    .interrupted = 11,
+};
+
+Outcome run(int argc, char** argv) {
+  if (argc < 2) return failure(Fault::kBadParameters, "usage: ARJ e archive [target/] [mask...] | ARJ m archive dir/*.* [-zcomment]");
+  const std::string command = argv[1];
+  Arguments args = split_arguments(argc, argv, 2);
+  if (switch_is(command, "e") || switch_is(command, "x")) {
+    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", only(&kArjUnpacker));
+  }
+  if (switch_is(command, "m") || switch_is(command, "a")) {
+    PackJob job;
+    job.ext = ".ARJ";
+    job.move = switch_is(command, "m");
+    // -z and the comment file's name, written as one.
+    std::erase_if(args.switches, [&](const std::string& s) {
+      if (s.size() <= 2 || !switch_is(s.substr(0, 2), "-z")) return false;
+      job.comment = CommentFrom::kFile;
+      job.comment_file = s.substr(2);
+      return true;
+    });
+    return pack_command(args, {"-jm", "-m1", "-e", "-y", "-i"}, job, kArjPacker);
+  }
+  return failure(Fault::kBadParameters, "unknown command " + command);
+}
+
+}  // namespace
+}  // namespace plix::archivers
+
+int main(int argc, char** argv) {
+  using namespace plix::archivers;
+  hold_termination_signals();
+  finish("ARJ", kCodes, run(argc, argv));
+}

@@ -1,0 +1,82 @@
+// GUS.EXE, the universal unpacker: tells the archive's kind by its
+// signature (the archive copy has no extension to go by) and unpacks it
+// flat with the tool that reads it: nomarch for ARC and PAK, unar for
+// every other kind it knows. No tool on this host reads UC2.
+#include "archivers/command_line.h"
+#include "archivers/kinds.h"
+#include "archivers/tool.h"
+#include "archivers/tools.h"
+
+namespace plix::archivers {
+namespace {
+
+// 204 and 210 end plix's run; 203, 208, 211, 220 and 255 stop it from
+// unpacking more archives; the others give up this archive only.
+constexpr ExitCodes kCodes{
+    .bad_parameters = 203,
+    .bad_comment = 203,
+    .cannot_open = 201,
+    .not_this_kind = 200,
+    .unknown_kind = 200,
+    .no_unpacker = 202,
+    .tool_missing = 220,
+    .damaged = 205,
+    .no_files = 206,
+    .cannot_create = 203,
+    .test_failed = 205,
+    .disk_full = 204,
+    .write_error = 210,
+    .host_error = 203,
+    .no_memory = 208,
+    .sources_kept = 205,
+    .not_supported = 202,
+    .interrupted = 255,
+};
+
+const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
+  ArchiveKind kind = ArchiveKind::kUnknown;
+  if (int e = kind_of_file(archive, &kind)) {
+    *refusal = host_failure(e, "cannot read the archive");
+    refusal->fault = Fault::kCannotOpen;
+    return nullptr;
+  }
+  switch (kind) {
+    case ArchiveKind::kArc:
+      return &kNomarchUnpacker;
+    case ArchiveKind::kUc2:
+      *refusal = failure(Fault::kNoUnpacker, "no program on this system unpacks UC2 archives");
+      return nullptr;
+    case ArchiveKind::kUnknown:
+      *refusal = failure(Fault::kUnknownKind, "not an archive of a kind known here");
+      return nullptr;
+    default:
+      return &kUnarUnpacker;
+  }
+}
+
+Outcome run(int argc, char** argv) {
+  const Arguments args = split_arguments(argc, argv, 1, true);
+  UnpackJob job;
+  const std::vector<std::string>& ops = args.operands;
+  if (!all_known(args.switches, {"/N", "-N"}) || ops.empty() || ops.size() > 3) {
+    return failure(Fault::kBadParameters, "usage: GUS archive [mask [target]] [/N]");
+  }
+  job.archive = ops[0];
+  for (size_t i = 1; i < ops.size(); ++i) {
+    if (i == 2 || names_directory(ops[i])) {
+      job.target = ops[i];
+    } else {
+      job.masks.push_back(ops[i]);
+    }
+  }
+  return unpack(job, by_signature);
+}
+
+}  // namespace
+}  // namespace plix::archivers
+
+int main(int argc, char** argv) {
+  using namespace plix::archivers;
+  hold_termination_signals();
+  finish("GUS", kCodes, run(argc, argv));
+}

@@ -1,0 +1,274 @@
+#include "archivers/kinds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace plix::archivers {
+
+namespace {
+
+bool starts_with(std::string_view head, std::string_view magic) { return head.substr(0, magic.size()) == magic; }
+
+uint32_t le16(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
+}
+
+uint32_t le32(std::string_view b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+uint8_t byte_at(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
+
+// The largest basic header ARJ writes.
+constexpr uint32_t kArjMostHeader = 2600;
+
+bool is_arj(std::string_view h) {
+  if (h.size() < 4 || byte_at(h, 0) != 0x60 || byte_at(h, 1) != 0xEA) return false;
+  const uint32_t size = le16(h, 2);
+  return size > 0 && size <= kArjMostHeader;
+}
+
+// "-lh5-", "-lz4-", "-lhd-": the method of the first LHA header, at 2.
+bool is_lzh(std::string_view h) {
+  if (h.size() < 7 || h[2] != '-' || h[3] != 'l' || h[6] != '-') return false;
+  const char family = h[4];
+  const char method = h[5];
+  return (family == 'h' || family == 'z') && ((method >= '0' && method <= '7') || method == 'd' || method == 's');
+}
+
+bool is_zoo(std::string_view h) { return h.size() >= 24 && le32(h, 20) == 0xFDC4A7DC; }
+
+// ARC and PAK: 1Ah, a method (1 to 9 ARC, 10 and 11 PAK, 0 the end of an
+// empty archive) and a 13-byte name ending in NUL.
+bool is_arc(std::string_view h) {
+  if (h.empty() || byte_at(h, 0) != 0x1A) return false;
+  if (h.size() >= 2 && byte_at(h, 1) == 0) return h.size() == 2;
+  if (h.size() < 15 || byte_at(h, 1) > 11) return false;
+  for (size_t i = 2; i < 15; ++i) {
+    if (h[i] == '\0') return i > 2;
+    if (byte_at(h, i) < 0x20) return false;
+  }
+  return false;
+}
+
+// A file read by offset, for walking headers without reading the data.
+class Reader {
+ public:
+  explicit Reader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+  }
+  ~Reader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  uint64_t size() const { return size_; }
+  // `n` bytes at `at`, or fewer at the end of the file.
+  std::string read(uint64_t at, size_t n) const {
+    std::string out(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    out.resize(got);
+    return out;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_ = 0;
+};
+
+using Names = std::optional<std::vector<std::string>>;
+
+constexpr size_t kZipEndRecord = 22;
+constexpr size_t kZipMostComment = 65535;
+constexpr size_t kZipCentralEntry = 46;
+
+Names zip_names(const Reader& r) {
+  if (r.size() < kZipEndRecord) return std::nullopt;
+  const uint64_t tail_at = r.size() > kZipEndRecord + kZipMostComment ? r.size() - kZipEndRecord - kZipMostComment : 0;
+  const std::string tail = r.read(tail_at, static_cast<size_t>(r.size() - tail_at));
+  // The end record is the last one whose comment reaches the end of the file.
+  for (size_t at = tail.size() - kZipEndRecord + 1; at-- > 0;) {
+    if (!starts_with(std::string_view(tail).substr(at), "PK\x05\x06")) continue;
+    if (at + kZipEndRecord + le16(tail, at + 20) != tail.size()) continue;
+    const uint32_t count = le16(tail, at + 10);
+    const uint32_t dir_size = le32(tail, at + 12);
+    const uint32_t dir_at = le32(tail, at + 16);
+    if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return std::nullopt;
+    const std::string dir = r.read(dir_at, dir_size);
+    std::vector<std::string> names;
+    size_t p = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return std::nullopt;
+      const size_t name_len = le16(dir, p + 28);
+      const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
+      if (next > dir.size()) return std::nullopt;
+      std::string name = dir.substr(p + kZipCentralEntry, name_len);
+      if (name.empty() || name.back() != '/') names.push_back(std::move(name));
+      p = next;
+    }
+    return names;
+  }
+  return std::nullopt;
+}
+
+constexpr uint8_t kArjBinary = 0;
+constexpr uint8_t kArjText = 1;
+
+// One ARJ header at `at`: its basic header, and where what follows it
+// starts (past the header CRC and the extended headers).
+bool arj_header(const Reader& r, uint64_t at, std::string* basic, uint64_t* after) {
+  const std::string id = r.read(at, 4);
+  if (id.size() < 4 || byte_at(id, 0) != 0x60 || byte_at(id, 1) != 0xEA) return false;
+  // A basic header size of 0 ends the archive.
+  if (le16(id, 2) == 0) {
+    basic->clear();
+    return true;
+  }
+  if (!is_arj(id)) return false;
+  const uint32_t size = le16(id, 2);
+  *basic = r.read(at + 4, size);
+  if (basic->size() != size) return false;
+  uint64_t p = at + 4 + size + 4;
+  for (;;) {
+    const std::string ext = r.read(p, 2);
+    if (ext.size() != 2) return false;
+    const uint32_t ext_size = le16(ext, 0);
+    p += 2;
+    if (ext_size == 0) break;
+    p += ext_size + 4;
+  }
+  *after = p;
+  return true;
+}
+
+Names arj_names(const Reader& r) {
+  std::string basic;
+  uint64_t at = 0;
+  // The first header is the archive's own.
+  if (!arj_header(r, 0, &basic, &at) || basic.empty()) return std::nullopt;
+  std::vector<std::string> names;
+  for (;;) {
+    if (!arj_header(r, at, &basic, &at)) return std::nullopt;
+    if (basic.empty()) return names;
+    if (basic.size() < 30) return std::nullopt;
+    const size_t first = byte_at(basic, 0);
+    if (first >= basic.size()) return std::nullopt;
+    const size_t end = basic.find('\0', first);
+    if (end == std::string::npos) return std::nullopt;
+    const uint8_t type = byte_at(basic, 6);
+    if (type == kArjBinary || type == kArjText) names.push_back(basic.substr(first, end - first));
+    at += le32(basic, 12);
+    if (at > r.size()) return std::nullopt;
+  }
+}
+
+constexpr size_t kLzhFixed = 22;   // bytes up to the name length of levels 0 and 1
+constexpr size_t kLzhLevel2 = 26;  // bytes up to the first extended header of level 2
+constexpr uint8_t kLzhNameHeader = 0x01;
+
+Names lzh_names(const Reader& r) {
+  std::vector<std::string> names;
+  uint64_t at = 0;
+  for (;;) {
+    const std::string h = r.read(at, kLzhLevel2);
+    if (!h.empty() && h[0] == '\0') return names;
+    if (h.size() < kLzhFixed || !is_lzh(h)) return std::nullopt;
+    const uint8_t level = byte_at(h, 20);
+    const uint32_t packed = le32(h, 7);
+    const bool is_dir = h.substr(2, 5) == "-lhd-";
+    std::string name;
+    uint64_t next = 0;
+    if (level == 0 || level == 1) {
+      const std::string full = r.read(at, 2 + byte_at(h, 0));
+      const size_t name_len = byte_at(h, 21);
+      if (full.size() < 2u + byte_at(h, 0) || kLzhFixed + name_len > full.size()) return std::nullopt;
+      name = full.substr(kLzhFixed, name_len);
+      // Level 1 counts its extended headers in the packed size.
+      next = at + full.size() + packed;
+    } else if (level == 2) {
+      if (h.size() < kLzhLevel2) return std::nullopt;
+      const uint32_t header_size = le16(h, 0);
+      const std::string full = r.read(at, header_size);
+      if (full.size() != header_size || header_size < kLzhLevel2) return std::nullopt;
+      for (size_t p = kLzhLevel2 - 2; p + 2 <= full.size();) {
+        const uint32_t ext_size = le16(full, p);
+        if (ext_size == 0) break;
+        if (ext_size < 3 || p + 2 + ext_size > full.size()) return std::nullopt;
+        if (byte_at(full, p + 2) == kLzhNameHeader) name = full.substr(p + 3, ext_size - 3);
+        p += ext_size;
+      }
+      next = at + header_size + packed;
+    } else {
+      return std::nullopt;
+    }
+    if (!is_dir) names.push_back(std::move(name));
+    if (next > r.size()) return std::nullopt;
+    at = next;
+  }
+}
+
+}  // namespace
+
+ArchiveKind kind_of(std::string_view h) {
+  if (starts_with(h, "PK\x03\x04") || starts_with(h, "PK\x05\x06") || starts_with(h, "PK00PK\x03\x04")) {
+    return ArchiveKind::kZip;
+  }
+  if (starts_with(h, std::string_view("Rar!\x1a\x07\x00", 7)) || starts_with(h, "Rar!\x1a\x07\x01") ||
+      starts_with(h, "RE~^")) {
+    return ArchiveKind::kRar;
+  }
+  if (is_arj(h)) return ArchiveKind::kArj;
+  if (is_lzh(h)) return ArchiveKind::kLzh;
+  if (is_zoo(h)) return ArchiveKind::kZoo;
+  if (starts_with(h, "UC2\x1a")) return ArchiveKind::kUc2;
+  if (starts_with(h, "HLSQZ")) return ArchiveKind::kSqz;
+  if (starts_with(h, "\x1aHP") || starts_with(h, "\x1aST")) return ArchiveKind::kHyp;
+  if (is_arc(h)) return ArchiveKind::kArc;
+  return ArchiveKind::kUnknown;
+}
+
+int kind_of_file(const std::string& path, ArchiveKind* kind) {
+  Reader r(path);
+  if (!r.ok()) return errno;
+  *kind = kind_of(r.read(0, kSignatureBytes));
+  return 0;
+}
+
+const char* kind_name(ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::kZip: return "ZIP";
+    case ArchiveKind::kArj: return "ARJ";
+    case ArchiveKind::kLzh: return "LZH";
+    case ArchiveKind::kRar: return "RAR";
+    case ArchiveKind::kZoo: return "ZOO";
+    case ArchiveKind::kArc: return "ARC";
+    case ArchiveKind::kSqz: return "SQZ";
+    case ArchiveKind::kHyp: return "HYP";
+    case ArchiveKind::kUc2: return "UC2";
+    case ArchiveKind::kUnknown: break;
+  }
+  return "unknown";
+}
+
+std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path) {
+  Reader r(path);
+  if (!r.ok()) return std::nullopt;
+  switch (kind) {
+    case ArchiveKind::kZip: return zip_names(r);
+    case ArchiveKind::kArj: return arj_names(r);
+    case ArchiveKind::kLzh: return lzh_names(r);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace plix::archivers

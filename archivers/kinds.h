@@ -1,0 +1,31 @@
+// Archive kinds told by their signatures, never by their names (the
+// archive copy PLIXARC.$$$ has none), and the member names of the kinds
+// this host packs, read from their headers to check a new archive.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plix::archivers {
+
+enum class ArchiveKind { kUnknown, kZip, kArj, kLzh, kRar, kZoo, kArc, kSqz, kHyp, kUc2 };
+
+// The bytes a signature is read from.
+inline constexpr size_t kSignatureBytes = 32;
+
+// The kind whose signature `head` (the first bytes of a file) starts with.
+ArchiveKind kind_of(std::string_view head);
+
+// The kind of the file at `path`; 0 or an errno value.
+int kind_of_file(const std::string& path, ArchiveKind* kind);
+
+// "ZIP", "ARJ", ... for messages.
+const char* kind_name(ArchiveKind kind);
+
+// The names of the files a ZIP, ARJ or LZH archive holds (directories
+// left out), in header order; nullopt when the file cannot be read as one.
+std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path);
+
+}  // namespace plix::archivers

@@ -1,0 +1,249 @@
+#include "archivers/pack.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "archivers/command_line.h"
+#include "archivers/host_files.h"
+#include "archivers/tool.h"
+#include "archivers/unpack.h"
+#include "platform/file_system_posix.h"
+
+namespace plix::archivers {
+
+namespace {
+
+constexpr size_t kMostComment = 65535;  // what a ZIP comment holds
+
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Source {
+  std::string name;  // host name in the source directory
+  dev_t dev;
+  ino_t ino;
+};
+
+std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
+
+// The DOS directory part of a pattern, separator kept, and its mask.
+void split_pattern(const std::string& pattern, std::string* dir, std::string* mask) {
+  const size_t cut = pattern.find_last_of("/\\");
+  *dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+  *mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+}
+
+// The regular files the pattern names, as the platform's directory search
+// finds them (so never a link), by their host names.
+int list_sources(const std::string& pattern, std::string* source_dir, std::vector<Source>* sources) {
+  std::string dir_dos;
+  std::string mask;
+  split_pattern(pattern, &dir_dos, &mask);
+  std::string search = pattern;
+  // A directory named alone means all its files.
+  if (mask.find_first_of("*?") == std::string::npos) {
+    const HostPath whole = resolve_dos_path(pattern);
+    struct stat st;
+    if (mask.empty() || (whole.found && ::stat(whole.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+      dir_dos = mask.empty() ? dir_dos : pattern + "/";
+      search = dir_dos + "*.*";
+    }
+  }
+  *source_dir = absolute(resolve_dos_path(dir_dos).path());
+  PosixFileSystem fs;
+  for (const DirEntry& entry : fs.find(search, kMaskFiles)) {
+    const std::string name = entry.long_name.empty() ? resolve_dos_path(dir_dos + entry.name).name : entry.long_name;
+    struct stat st;
+    if (::lstat(join(*source_dir, name).c_str(), &st) != 0) return errno;
+    if (S_ISREG(st.st_mode)) sources->push_back(Source{name, st.st_dev, st.st_ino});
+  }
+  return 0;
+}
+
+// The comment a tool reads: the file, or what standard input held.
+Outcome open_comment(const PackJob& job, OwnedFd* fd) {
+  if (job.comment == CommentFrom::kFile) {
+    const std::string path = resolve_dos_path(job.comment_file).path();
+    fd->reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd->get() < 0 || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return failure(Fault::kCannotOpen, "cannot open the comment file " + job.comment_file);
+    }
+  } else if (job.comment == CommentFrom::kStandardInput) {
+    // Nobody is asked: a comment is read only from a file or a pipe.
+    if (::isatty(0)) return failure(Fault::kBadComment, "the comment must come on standard input, not from a terminal");
+    std::string text;
+    char buf[4096];
+    for (;;) {
+      const ssize_t got = ::read(0, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return failure(Fault::kBadComment, "cannot read the comment from standard input");
+      if (got == 0) break;
+      text.append(buf, static_cast<size_t>(got));
+      if (text.size() > kMostComment) return failure(Fault::kBadComment, "the comment is longer than 65,535 bytes");
+    }
+    fd->reset(::memfd_create("comment", MFD_CLOEXEC));
+    if (fd->get() < 0) return host_failure(errno, "cannot keep the comment");
+    if (::write(fd->get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(fd->get(), 0, SEEK_SET) != 0) {
+      return host_failure(errno, "cannot keep the comment");
+    }
+  }
+  return Outcome{};
+}
+
+// A tool run that ended badly, as an outcome; kNone when it went well.
+Outcome judged(const ToolRun& run, const std::string& tool, bool passes_codes, Fault otherwise,
+               const std::string& build_dir) {
+  if (!run.started) return not_started(tool, run.spawn_error);
+  if (run.signal != 0 || termination_requested() != 0) {
+    return Outcome{Fault::kInterrupted, 0, run.signal, tool + " was interrupted", run.output};
+  }
+  if (run.code == 0) return Outcome{};
+  Outcome o;
+  if (passes_codes) {
+    o = failure(Fault::kToolCode, tool + " failed with code " + std::to_string(run.code));
+    o.tool_code = run.code;
+  } else if (out_of_space(build_dir, run.output)) {
+    o = failure(Fault::kDiskFull, "the disk is full");
+  } else {
+    o = failure(otherwise, tool + " failed");
+  }
+  o.detail = run.output;
+  return o;
+}
+
+// The archive holds every source, by name, and nothing else.
+bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std::string> names) {
+  std::optional<std::vector<std::string>> held = member_names(kind, archive);
+  if (!held) return false;
+  std::sort(held->begin(), held->end());
+  std::sort(names.begin(), names.end());
+  return *held == names;
+}
+
+}  // namespace
+
+Outcome pack_command(const Arguments& args, std::initializer_list<std::string_view> allowed, PackJob job,
+                     const Packer& packer) {
+  if (!all_known(args.switches, allowed) || args.operands.size() != 2) {
+    return failure(Fault::kBadParameters, "bad parameters for packing");
+  }
+  job.archive = args.operands[0];
+  job.sources = args.operands[1];
+  return pack(job, packer);
+}
+
+Outcome pack(const PackJob& job, const Packer& packer) {
+  std::string source_dir;
+  std::vector<Source> sources;
+  if (int e = list_sources(job.sources, &source_dir, &sources)) return host_failure(e, "cannot read " + job.sources);
+  if (sources.empty()) return failure(Fault::kNoFiles, "no files match " + job.sources);
+
+  const std::string archive_dos = has_extension(job.archive) ? job.archive : job.archive + job.ext;
+  const HostPath place = resolve_dos_path(archive_dos, true);
+  if (place.found) return failure(Fault::kCannotCreate, archive_dos + " exists already");
+  if (place.new_name.empty()) return failure(Fault::kCannotCreate, "cannot make " + archive_dos + " there");
+  const std::string archive_dir = absolute(place.dir);
+  const std::string final_path = join(archive_dir, place.new_name);
+
+  OwnedFd comment;
+  if (Outcome o = open_comment(job, &comment); o.fault != Fault::kNone) return o;
+
+  // The archive is made beside its final place, so that naming it is a
+  // rename; the tool sees copies of the sources (hard links where it can),
+  // so that no other file of the directory can slip in.
+  PrivateDir build;
+  if (int e = build.make_in(archive_dir)) return host_failure(e, "cannot write in " + archive_dir);
+  PrivateDir stage;
+  if (int e = stage.make_in(source_dir)) return host_failure(e, "cannot write in " + source_dir);
+  std::vector<std::string> names;
+  for (const Source& s : sources) {
+    if (int e = link_or_copy(join(source_dir, s.name), join(stage.path(), s.name))) {
+      return host_failure(e, "cannot take " + s.name);
+    }
+    names.push_back(s.name);
+  }
+  if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
+
+  const std::string built = build.path() + "/NEW" + job.ext;
+  const bool with_comment = job.comment != CommentFrom::kNone;
+  ToolCall call{.argv = packer.command(built, names, with_comment), .cwd = stage.path()};
+  if (job.comment == CommentFrom::kStandardInput) call.stdin_fd = comment.get();
+  if (job.comment == CommentFrom::kFile) call.fd3 = comment.get();
+  call.env = packer.env;
+  const ToolRun made = run_tool(call);
+  if (Outcome o = judged(made, call.argv[0], packer.passes_codes, Fault::kTestFailed, build.path());
+      o.fault != Fault::kNone) {
+    return o;
+  }
+
+  const std::vector<std::string> test = packer.test(built);
+  struct stat st;
+  if (::lstat(built.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Outcome o = failure(out_of_space(build.path(), made.output) ? Fault::kDiskFull : Fault::kTestFailed,
+                        call.argv[0] + " made no archive");
+    o.detail = made.output;
+    return o;
+  }
+  const ToolRun tested = run_tool(ToolCall{.argv = test, .cwd = build.path()});
+  if (Outcome o = judged(tested, test[0], false, Fault::kTestFailed, build.path()); o.fault != Fault::kNone) {
+    if (o.fault == Fault::kTestFailed) o.text = "the new archive fails its test";
+    if (o.fault == Fault::kDiskFull || o.fault == Fault::kTestFailed) o.detail = made.output + tested.output;
+    return o;
+  }
+  if (!holds_exactly(packer.kind, built, names)) {
+    Outcome o = failure(out_of_space(build.path(), made.output) ? Fault::kDiskFull : Fault::kTestFailed,
+                        "the new archive does not hold every file");
+    o.detail = made.output;
+    return o;
+  }
+
+  if (int e = rename_no_replace(built, final_path)) {
+    if (e == EEXIST) return failure(Fault::kCannotCreate, archive_dos + " exists already");
+    return host_failure(e, "cannot name the archive " + archive_dos);
+  }
+
+  size_t kept = 0;
+  if (job.move) {
+    for (const Source& s : sources) {
+      const std::string path = join(source_dir, s.name);
+      // A file put in a source's place meanwhile is not the one packed.
+      struct stat now;
+      if (::lstat(path.c_str(), &now) != 0 || now.st_dev != s.dev || now.st_ino != s.ino || ::unlink(path.c_str()) != 0) {
+        ++kept;
+      }
+    }
+  }
+  const std::string shown = place.new_name;
+  if (kept > 0) {
+    return failure(Fault::kSourcesKept, "packed into " + shown + ", but " + std::to_string(kept) +
+                                            " of the files could not be deleted");
+  }
+  Outcome done;
+  done.text = "packed " + std::to_string(sources.size()) + (sources.size() == 1 ? " file" : " files") + " into " +
+              shown + (with_comment ? ", with the comment" : "") + (job.move ? "; sources deleted" : "");
+  return done;
+}
+
+}  // namespace plix::archivers

@@ -1,0 +1,51 @@
+// Packing with move semantics: the files of the source directory, flat,
+// go into a new archive built under a private name beside its final
+// place and tested there; only then does it take its name (never over an
+// existing file) and only then do the sources it holds go. After any
+// failure no part of an archive is left and every source is where it was.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archivers/command_line.h"
+#include "archivers/kinds.h"
+#include "archivers/outcome.h"
+
+namespace plix::archivers {
+
+enum class CommentFrom { kNone, kFile, kStandardInput };
+
+struct PackJob {
+  std::string archive;        // DOS path; `ext` is added when its name has none
+  std::string ext;            // ".ARJ", ".ZIP", ".LZH"
+  std::string sources;        // DOS pattern of the files to pack, such as "PLIXTMP.$$$/*.*"
+  bool move = true;           // delete the sources once the archive is in place
+  CommentFrom comment = CommentFrom::kNone;
+  std::string comment_file;   // DOS path, with CommentFrom::kFile
+};
+
+struct Packer {
+  ArchiveKind kind;
+  // The tool's command: it runs in a directory that holds exactly the
+  // files `names`, and writes the absolute path `archive`. With a comment
+  // file it finds the comment at /dev/fd/3; a comment from standard input
+  // is its standard input.
+  std::function<std::vector<std::string>(const std::string& archive, const std::vector<std::string>& names,
+                                         bool comment)>
+      command;
+  // The tool's test of the absolute path `archive`.
+  std::function<std::vector<std::string>(const std::string& archive)> test;
+  bool passes_codes = false;     // as Unpacker::passes_codes
+  std::vector<std::string> env;  // NAME=VALUE set for the packing tool
+};
+
+Outcome pack(const PackJob& job, const Packer& packer);
+
+// The pack command "archive dir/mask" with only the switches `allowed`;
+// `job` comes with what the command and the other switches said.
+Outcome pack_command(const Arguments& args, std::initializer_list<std::string_view> allowed, PackJob job,
+                     const Packer& packer);
+
+}  // namespace plix::archivers

@@ -1,0 +1,140 @@
+#include "archivers/unpack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "archivers/command_line.h"
+#include "archivers/host_files.h"
+#include "archivers/tool.h"
+#include "platform/file_system_posix.h"
+
+namespace plix::archivers {
+
+namespace {
+
+// The archive as a host path: found case-insensitively, with the default
+// extension tried for a name that has none; it must be a readable file.
+int find_archive(const UnpackJob& job, std::string* path) {
+  HostPath host = resolve_dos_path(job.archive);
+  if (!host.found && !job.default_ext.empty() && !has_extension(job.archive)) {
+    host = resolve_dos_path(job.archive + job.default_ext);
+  }
+  *path = absolute(host.path());
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+std::vector<std::string> effective_masks(const std::vector<std::string>& masks) {
+  for (const std::string& m : masks) {
+    if (m == "*.*" || m == "*") return {};
+  }
+  return masks;
+}
+
+std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+std::string summary(const Placed& placed, const std::string& archive_dos, const std::string& target_dos) {
+  std::string text = "unpacked " + plural(placed.names.size(), "file", "files") + " from " + archive_dos + " into " +
+                     (target_dos.empty() ? std::string(".") : target_dos);
+  if (placed.renamed > 0) text += "; " + plural(placed.renamed, "name", "names") + " taken, numbered";
+  if (placed.dropped > 0) text += "; " + plural(placed.dropped, "link or special file", "links or special files") + " left out";
+  return text;
+}
+
+}  // namespace
+
+Outcome not_started(const std::string& tool, int spawn_error) {
+  if (spawn_error == ENOENT || spawn_error == EACCES || spawn_error == ENOEXEC) {
+    return failure(Fault::kToolMissing, "cannot run " + tool + " (is its Debian package installed?)");
+  }
+  if (spawn_error == ENOMEM || spawn_error == EAGAIN) return failure(Fault::kNoMemory, "not enough memory to run " + tool);
+  return host_failure(spawn_error, "cannot run " + tool);
+}
+
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
+  return [unpacker, kind](const std::string& archive, Outcome* refusal) -> const Unpacker* {
+    if (kind == ArchiveKind::kUnknown) return unpacker;
+    ArchiveKind found = ArchiveKind::kUnknown;
+    if (int e = kind_of_file(archive, &found)) {
+      *refusal = host_failure(e, "cannot read the archive");
+      refusal->fault = Fault::kCannotOpen;
+      return nullptr;
+    }
+    if (found != kind) {
+      *refusal = failure(Fault::kNotThisKind, std::string("not a ") + kind_name(kind) + " archive");
+      return nullptr;
+    }
+    return unpacker;
+  };
+}
+
+Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
+                       const std::string& default_ext, const ChooseUnpacker& choose) {
+  UnpackJob job;
+  job.default_ext = default_ext;
+  if (!all_known(args.switches, allowed) ||
+      !take_unpack_operands(args.operands, &job.archive, &job.target, &job.masks)) {
+    return failure(Fault::kBadParameters, "bad parameters for unpacking");
+  }
+  return unpack(job, choose);
+}
+
+Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
+  std::string archive;
+  if (int e = find_archive(job, &archive)) {
+    Outcome o = host_failure(e, "cannot open " + job.archive);
+    o.fault = Fault::kCannotOpen;
+    return o;
+  }
+  Outcome refusal;
+  const Unpacker* unpacker = choose(archive, &refusal);
+  if (unpacker == nullptr) return refusal;
+
+  const std::string target = absolute(resolve_dos_path(job.target).path());
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return failure(Fault::kHostError, "the target directory " + (job.target.empty() ? "." : job.target) + " is not there");
+  }
+  PrivateDir work;
+  if (int e = work.make_in(target)) return host_failure(e, "cannot write in the target directory");
+  if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
+
+  const std::vector<std::string> command = unpacker->command(archive);
+  ToolRun run = run_tool(ToolCall{.argv = command, .cwd = work.path()});
+  if (!run.started) return not_started(command[0], run.spawn_error);
+  if (run.signal != 0 || termination_requested() != 0) {
+    return Outcome{Fault::kInterrupted, 0, run.signal, command[0] + " was interrupted", run.output};
+  }
+  if (run.code != 0) {
+    Outcome o;
+    if (unpacker->passes_codes) {
+      o = failure(Fault::kToolCode, command[0] + " failed with code " + std::to_string(run.code));
+      o.tool_code = run.code;
+    } else if (out_of_space(work.path(), run.output)) {
+      o = failure(Fault::kDiskFull, "the disk is full");
+    } else {
+      o = failure(Fault::kDamaged, command[0] + " could not unpack the archive");
+    }
+    o.detail = run.output;
+    return o;
+  }
+
+  Placed placed;
+  if (int e = flatten(work.path(), target, effective_masks(job.masks), new_file_mode(), &placed)) {
+    return host_failure(e, "cannot move the members into the target directory");
+  }
+  if (placed.names.empty()) return failure(Fault::kNoFiles, "no files in " + job.archive);
+  Outcome done;
+  done.text = summary(placed, job.archive, job.target);
+  return done;
+}
+
+}  // namespace plix::archivers

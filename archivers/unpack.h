@@ -1,0 +1,52 @@
+// Unpacking flat: the tool extracts the archive into a private directory
+// inside the target directory, then every regular file found there moves
+// into the target under its base name, and the private directory goes.
+// Nothing lands outside the target; links and special files never leave
+// the private directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archivers/command_line.h"
+#include "archivers/kinds.h"
+#include "archivers/outcome.h"
+
+namespace plix::archivers {
+
+struct UnpackJob {
+  std::string archive;              // DOS path
+  std::string default_ext;          // added when the archive is not found and its name has no extension
+  std::string target;               // DOS path of the target directory; "" the current one
+  std::vector<std::string> masks;   // members kept; none or "*.*" all
+};
+
+struct Unpacker {
+  // The tool's command for an absolute archive path; it runs in the
+  // (empty) private directory and extracts into it.
+  std::function<std::vector<std::string>(const std::string& archive)> command;
+  // The tool's nonzero exit codes are the program's own, passed on as
+  // they are; otherwise any failure is told by the program's codes.
+  bool passes_codes = false;
+};
+
+// Picks the unpacker for the archive at an absolute host path, or says
+// why there is none.
+using ChooseUnpacker = std::function<const Unpacker*(const std::string& archive, Outcome* refusal)>;
+
+Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose);
+
+// The unpack command "archive [target/] [mask...]" with only the switches
+// `allowed` (which change nothing: unpacking is always flat, without asking).
+Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
+                       const std::string& default_ext, const ChooseUnpacker& choose);
+
+// A chooser of one unpacker (which must outlive it); with a kind, only
+// for archives that carry its signature.
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind = ArchiveKind::kUnknown);
+
+// An outcome for a tool that could not be started.
+Outcome not_started(const std::string& tool, int spawn_error);
+
+}  // namespace plix::archivers
