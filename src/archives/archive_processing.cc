@@ -308,6 +308,8 @@ class ArchiveProcessing {
     }
     if (result == ArchiverRun::kSuccess) {
       file_.ext = ext;
+      // The user's spelling first, so that a backup beside it follows it.
+      if (!spelling_.empty()) fs_.respell(archive_path(ext), spelling_);
       return true;
     }
     remove_partial_archive();
@@ -358,8 +360,7 @@ class ArchiveProcessing {
     show(con_, msg::kLineEnd);
   }
 
-  // 16: the new archive has the old one's date and time, and the spelling
-  // of the user's archive.
+  // 16: the new archive has the old one's date and time.
   void date_new_archive() {
     const std::string archive = archive_path(file_.ext);
     Handle h = kNoHandle;
@@ -368,7 +369,6 @@ class ArchiveProcessing {
     const int closed = fs_.close(h);
     if (dated != 0) end_run(dated);
     if (closed != 0) end_run(closed);
-    if (!spelling_.empty()) fs_.respell(archive, spelling_);
   }
 
   // The archive back under its own name, the work directory gone. Any

@@ -185,6 +185,39 @@ TEST(RealArchivesHostile, ChangeNothingOutsideTheWorkDirectory) {
   }
 }
 
+// Long names: the archive is reached through its alias, and comes back
+// under its own name, converted ones too. Its neighbour shares the alias's
+// beginning, so the programs must number the aliases as plix does.
+TEST(RealArchivesLongNames, ComeBackUnderTheirNames) {
+  if (!have("zip") || !have("unzip") || !have("arj") || access(PLIX_ARCHIVERS_DIR "PKZIP.EXE", X_OK) != 0) {
+    GTEST_SKIP() << "zip, unzip, arj or the archiver programs are missing";
+  }
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "src").c_str(), 0755), 0);
+  fixtures::write_file(dir / "src/Long Member.mod", module_named("inside"));
+  write_text(dir / "src/README.TXT", noise());
+  ASSERT_EQ(sh(dir / "src", "zip -q ../'Ballz Song.zip' 'Long Member.mod' README.TXT"), 0);
+  ASSERT_EQ(sh(dir / "src", "zip -q ../'Ballzsong remix.zip' README.TXT"), 0);
+  write_text(dir / "PLIX.CFG", std::string("MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK SAME\n"));
+  BinaryRun run = run_binary(dir.path(), {"Ballz Song.zip"}, {{"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Processing: BALLZS~1.ZIP (Ballz Song.zip)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Processing: PLIXTMP.$$$\\LONGME~1.MOD (Long Member.mod)"), std::string::npos) << run.out;
+  EXPECT_TRUE(exists(dir / "Ballz Song.zip"));
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  ASSERT_EQ(sh(dir.path(), "unzip -q 'Ballz Song.zip' -d out"), 0);
+  EXPECT_TRUE(stamped(fixtures::read_file(dir / "out/Long Member.mod")));
+  // Converted, with a backup of the old archive beside it.
+  write_text(dir / "PLIX.CFG", std::string("MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK ARJ\n"));
+  run = run_binary(dir.path(), {"Ballz Song.zip", "/B"}, {{"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(archivers::tree(dir.path()),
+            (std::vector<std::string>{"Ballz Song.arj", "Ballz Song.bak", "Ballzsong remix.zip", "PLIX.CFG", "out/",
+                                      "out/Long Member.mod", "out/README.TXT", "src/", "src/Long Member.mod",
+                                      "src/README.TXT"}))
+      << run.out;
+}
+
 // The archives of the corpus, under the names they were found with: each
 // is repacked (a RAR, which no Debian tool packs, as a ZIP), keeps the
 // user's spelling and its date, and holds all it held.
