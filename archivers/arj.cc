@@ -34,7 +34,9 @@ Outcome run(int argc, char** argv) {
   const std::string command = argv[1];
   Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", only(&arj_unpacker()));
+    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", [](const std::string& archive, Outcome*) {
+      return &arj_unpacker_for(archive);
+    });
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;

@@ -56,7 +56,7 @@ const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
     case ArchiveKind::kZip:
       return with_gus_codes(unzip_unpacker());
     case ArchiveKind::kArj:
-      return with_gus_codes(arj_unpacker());
+      return with_gus_codes(arj_unpacker_for(archive));
     case ArchiveKind::kLzh:
       return with_gus_codes(lhasa_unpacker());
     case ArchiveKind::kArc:

@@ -1,5 +1,8 @@
 #include "archivers/tools.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace plix::archivers {
 
 namespace {
@@ -23,6 +26,17 @@ const Unpacker& arj_unpacker() {
       true,  // arj's codes are ARJ's
   };
   return tool;
+}
+
+const Unpacker& arj_unpacker_for(const std::string& archive) {
+  const std::optional<Strings> names = member_names(ArchiveKind::kArj, archive);
+  // "." and ".." are no such names: arj takes them out of a path.
+  const auto dotted_name = [](const std::string& n) {
+    const std::string first = n.substr(0, n.find_first_of("/\\"));
+    return !first.empty() && first[0] == '.' && first != "." && first != "..";
+  };
+  const bool dotted = names && std::any_of(names->begin(), names->end(), dotted_name);
+  return dotted ? unar_unpacker() : arj_unpacker();
 }
 
 const Unpacker& unzip_unpacker() {

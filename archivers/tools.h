@@ -11,6 +11,9 @@ namespace plix::archivers {
 // Unpackers; each extracts everything, with the paths, into its working
 // directory (the private one), flattening being ours.
 const Unpacker& arj_unpacker();      // arj
+// arj for an ARJ archive, but unar when a member's name starts with a dot
+// (".hidden", not "../"): arj spins for ever on such a name.
+const Unpacker& arj_unpacker_for(const std::string& archive);
 const Unpacker& unzip_unpacker();    // unzip
 const Unpacker& lhasa_unpacker();    // lhasa
 const Unpacker& unar_unpacker();     // unar: RAR and most other kinds

@@ -168,7 +168,7 @@ std::vector<std::string> tree(const std::string& dir) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), dir).string();
+    std::string rel = it->path().lexically_relative(dir).string();
     if (it->is_symlink()) {
       rel += " -> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {

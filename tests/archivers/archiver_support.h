@@ -19,9 +19,9 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  std::optional<std::string> input;  // standard input (a pipe); /dev/null when not set
-  std::string path_front;            // a directory put before PATH
-  std::string path;                  // the whole PATH, when set
+  std::optional<std::string> input = {};  // standard input (a pipe); /dev/null when not set
+  std::string path_front = {};            // a directory put before PATH
+  std::string path = {};                  // the whole PATH, when set
 };
 
 // The built program `name` ("ARJ.EXE", ...), run in `dir`.

@@ -279,6 +279,9 @@ TEST(Unpack, FailuresGiveTheProgramsCodesAndLeaveTheWorkDirectoryEmpty) {
       // lhasa stops at a directory header it cannot read, and says nothing.
       {"LHA.EXE", build_lzh({{"dir", "", Member::kDirectory}, {"dir/Ok.mod", "ok"}}), {}, 1},
       {"GUS.EXE", build_lzh({{"dir", "", Member::kDirectory}, {"dir/Ok.mod", "ok"}}), {}, 205},
+      // arj would spin for ever on a name that starts with a dot: unar reads it.
+      {"ARJ.EXE", build_arj({{".hidden", "h"}, {"Ok.mod", "ok"}}), {}, 0},
+      {"GUS.EXE", build_arj({{".hidden", "h"}, {"Ok.mod", "ok"}}), {}, 0},
       // No files at all.
       {"PKUNZIP.EXE", build_zip({{"dir", "", Member::kDirectory}}), {}, 11},
       {"ARJ.EXE", build_arj({{"dir", "", Member::kDirectory}}), {}, 1},
@@ -290,7 +293,11 @@ TEST(Unpack, FailuresGiveTheProgramsCodesAndLeaveTheWorkDirectoryEmpty) {
     if (row.copy) place.put_copy(*row.copy);
     const ProgramRun run = place.run(row.program, row.tail);
     EXPECT_EQ(run.code, row.code) << run.out;
-    EXPECT_EQ(tree(place / kWork), Strings{});
+    if (row.code == 0) {
+      EXPECT_EQ(tree(place / kWork), (Strings{".hidden", "Ok.mod"}));
+    } else {
+      EXPECT_EQ(tree(place / kWork), Strings{});
+    }
   }
 }
 
