@@ -324,6 +324,19 @@ std::string build_arc(const std::vector<Member>& members) {
   return out + std::string("\x1A\x00", 2);
 }
 
+std::string digest(const std::string& content) {
+  return std::to_string(content.size()) + "/" + std::to_string(std::hash<std::string>{}(content));
+}
+
+std::map<std::string, std::string> digests(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : tree(dir)) {
+    struct stat st;
+    if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[name] = digest(read_text(dir + "/" + name));
+  }
+  return out;
+}
+
 std::string noise(size_t size, unsigned seed) {
   std::string out(size, '\0');
   uint32_t x = seed * 2654435761u + 1;

@@ -63,6 +63,11 @@ std::string build_arj(const std::vector<Member>& members);
 std::string build_lzh(const std::vector<Member>& members);  // level 0, stored
 std::string build_arc(const std::vector<Member>& members);  // stored
 
+// A file's content as size and hash, so that a failing comparison prints
+// no noise; `digests` gives it for every regular file below `dir`.
+std::string digest(const std::string& content);
+std::map<std::string, std::string> digests(const std::string& dir);
+
 // `size` bytes that do not compress.
 std::string noise(size_t size, unsigned seed = 1);
 

@@ -23,19 +23,6 @@ using Strings = std::vector<std::string>;
 const std::string kWork = "PLIXTMP.$$$";
 const std::string kSources = kWork + "/*.*";
 
-std::string digest(const std::string& content) {
-  return std::to_string(content.size()) + "/" + std::to_string(std::hash<std::string>{}(content));
-}
-
-std::map<std::string, std::string> digests(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  for (const std::string& name : tree(dir)) {
-    struct stat st;
-    if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[name] = digest(read_text(dir + "/" + name));
-  }
-  return out;
-}
-
 // Members as plix leaves them in the work directory, with a link and a
 // directory beside them that are no members.
 class Place {

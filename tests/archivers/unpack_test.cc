@@ -36,11 +36,6 @@ const std::map<std::string, Strings> kTails = {
     {"GUS.EXE", {kCopy, "*.*", kWork, "/N"}},
 };
 
-// Contents compare by size and hash, so that a failure prints no noise.
-std::string digest(const std::string& content) {
-  return std::to_string(content.size()) + "/" + std::to_string(std::hash<std::string>{}(content));
-}
-
 // A current directory as plix leaves it before unpacking.
 class Place {
  public:
@@ -54,11 +49,7 @@ class Place {
   ProgramRun run(const std::string& program, const Strings& tail = {}) const {
     return run_archiver(program, root(), tail.empty() ? kTails.at(program) : tail);
   }
-  std::map<std::string, std::string> work() const {
-    std::map<std::string, std::string> out;
-    for (const std::string& name : tree(root_ / kWork)) out[name] = digest(read_text(root_ / (kWork + "/" + name)));
-    return out;
-  }
+  std::map<std::string, std::string> work() const { return digests(root_ / kWork); }
 
  private:
   TempDir root_;
