@@ -155,6 +155,12 @@ std::string missing_tools(const std::vector<std::string>& tools) {
   return missing.empty() ? "" : "not installed: " + missing + " (the Debian packages of the README)";
 }
 
+bool have_tools(const std::vector<std::string>& tools, std::string* skipped) {
+  const std::string missing = missing_tools(tools);
+  if (!missing.empty() && skipped->find(missing) == std::string::npos) *skipped += missing + "\n";
+  return missing.empty();
+}
+
 void write_files(const std::string& dir, const Files& files) {
   for (const auto& [name, content] : files) {
     const fs::path p = fs::path(dir) / name;

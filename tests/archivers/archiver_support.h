@@ -37,6 +37,10 @@ bool have_tool(const std::string& name);
 // The tools an archive kind's tests need; the message a skipped test gives.
 std::string missing_tools(const std::vector<std::string>& tools);
 
+// Whether the tools are installed; when not, `skipped` says so, for a
+// table test to skip with at its end (the rows it could run have run).
+bool have_tools(const std::vector<std::string>& tools, std::string* skipped);
+
 using Files = std::vector<std::pair<std::string, std::string>>;  // name (may hold '/'), content
 
 // Writes the files under `dir`, making directories as needed.

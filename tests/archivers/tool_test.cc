@@ -160,6 +160,8 @@ TEST(ToolRuns, TheToolReadsNothingOfTheProgramsInput) {
 }
 
 TEST(ToolRuns, AFullDiskIsTheSevereCode) {
+  const std::string missing = missing_tools({"unzip", "zip", "arj", "lhasa", "java", "unar"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
   const std::string corpus = corpus_dir();
   const std::string big_zip = build_zip({{"Song.mod", noise(300000)}});
   const struct {

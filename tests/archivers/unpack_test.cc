@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -82,15 +81,13 @@ TEST(Unpack, EveryProgramUnpacksItsKindFlat) {
       {"ARJ.EXE", "arj", make_arj},     {"PKUNZIP.EXE", "zip unzip", make_zip}, {"LHA.EXE", "jlha lhasa", make_lzh},
       {"GUS.EXE", "zip unzip", make_zip}, {"GUS.EXE", "arj", make_arj},         {"GUS.EXE", "jlha lhasa", make_lzh},
   };
+  std::string skipped;
   for (const auto& row : table) {
     SCOPED_TRACE(std::string(row.program) + " with " + row.tools);
     std::stringstream words(row.tools);
     Strings tools;
     for (std::string t; words >> t;) tools.push_back(t);
-    if (const std::string missing = missing_tools(tools); !missing.empty()) {
-      ADD_FAILURE() << missing;
-      continue;
-    }
+    if (!have_tools(tools, &skipped)) continue;
     Place place;
     const std::optional<std::string> archive = made(row.make, kMembers);
     ASSERT_TRUE(archive);
@@ -102,6 +99,7 @@ TEST(Unpack, EveryProgramUnpacksItsKindFlat) {
                                            kWork + "/Tune.xm", "mods/", "mods/PLIXARC.$$$"}));
     EXPECT_TRUE(read_text(place / "mods/PLIXARC.$$$") == *archive);
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(Unpack, ArcAndRarToo) {
@@ -117,17 +115,15 @@ TEST(Unpack, ArcAndRarToo) {
       {"RAR.EXE", "unar", corpus.empty() ? "" : read_text(corpus + "/archive/ponylips.rar"), {}},
       {"GUS.EXE", "unar", corpus.empty() ? "" : read_text(corpus + "/archive/ponylips.rar"), {}},
   };
+  std::string skipped;
   for (const auto& row : table) {
     SCOPED_TRACE(row.program);
     // No tool here makes a RAR archive: the corpus brings a real one.
     if (row.archive.empty()) {
-      std::cout << "no corpus: RAR unpacking is not tried\n";
+      if (skipped.find("corpus") == std::string::npos) skipped += "no corpus, so no RAR archive: RAR unpacking is not tried\n";
       continue;
     }
-    if (!have_tool(row.tool)) {
-      ADD_FAILURE() << missing_tools({row.tool});
-      continue;
-    }
+    if (!have_tools({row.tool}, &skipped)) continue;
     Place place;
     place.put_copy(row.archive);
     const ProgramRun run = place.run(row.program);
@@ -139,6 +135,7 @@ TEST(Unpack, ArcAndRarToo) {
       EXPECT_EQ(place.work(), row.flat);
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(Unpack, FindsPathsAsThePlatformDoes) {
@@ -202,12 +199,10 @@ TEST(Unpack, HostileArchivesChangeNothingOutside) {
       {"LHA.EXE", "lhasa", build_lzh(escaping)},    {"GUS.EXE", "lhasa", build_lzh(escaping)},
       {"GUS.EXE", "nomarch", build_arc({{"../../X.MOD", "x"}, {"/Y.MOD", "y"}, {"Ok.mod", "ok"}})},
   };
+  std::string skipped;
   for (const auto& row : table) {
     SCOPED_TRACE(std::string(row.program) + " with " + row.tool);
-    if (!have_tool(row.tool)) {
-      ADD_FAILURE() << missing_tools({row.tool});
-      continue;
-    }
+    if (!have_tools({row.tool}, &skipped)) continue;
     Place place;
     place.put_copy(row.archive);
     const ProgramRun run = place.run(row.program);
@@ -225,9 +220,12 @@ TEST(Unpack, HostileArchivesChangeNothingOutside) {
       EXPECT_EQ(work, Strings{}) << run.out;
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(Unpack, FailuresGiveTheProgramsCodesAndLeaveTheWorkDirectoryEmpty) {
+  const std::string missing = missing_tools({"unzip", "arj", "lhasa", "unar"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
   std::string damaged_zip = build_zip({{"A.MOD", std::string(200, 'a')}});
   damaged_zip[50] = 'b';
   std::string damaged_lzh = build_lzh({{"A.MOD", std::string(200, 'a')}});
