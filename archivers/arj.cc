@@ -34,7 +34,9 @@ Outcome run(int argc, char** argv) {
   const std::string command = argv[1];
   Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", only(&kArjUnpacker));
+    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", [](const std::string& archive, Outcome*) {
+      return &arj_unpacker_for(archive);
+    });
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;
@@ -47,7 +49,7 @@ Outcome run(int argc, char** argv) {
       job.comment_file = s.substr(2);
       return true;
     });
-    return pack_command(args, {"-jm", "-m1", "-e", "-y", "-i"}, job, kArjPacker);
+    return pack_command(args, {"-jm", "-m1", "-e", "-y", "-i"}, job, arj_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }

@@ -1,7 +1,11 @@
 // GUS.EXE, the universal unpacker: tells the archive's kind by its
 // signature (the archive copy has no extension to go by) and unpacks it
-// flat with the tool that reads it: nomarch for ARC and PAK, unar for
-// every other kind it knows. No tool on this host reads UC2.
+// flat with the tool that reads it: the one the kind's own program uses
+// for ZIP, ARJ and LZH (so that both give the same files), nomarch for
+// ARC and PAK, unar for RAR, ZOO, SQZ and HYP. No tool on this host reads
+// UC2.
+#include <map>
+
 #include "archivers/command_line.h"
 #include "archivers/kinds.h"
 #include "archivers/tool.h"
@@ -33,6 +37,14 @@ constexpr ExitCodes kCodes{
     .interrupted = 255,
 };
 
+// GUS's codes are its own: no tool's code is passed on.
+const Unpacker* with_gus_codes(const Unpacker& tool) {
+  static std::map<const Unpacker*, Unpacker> copies;
+  Unpacker& copy = copies.try_emplace(&tool, tool).first->second;
+  copy.passes_codes = false;
+  return &copy;
+}
+
 const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
   ArchiveKind kind = ArchiveKind::kUnknown;
   if (int e = kind_of_file(archive, &kind)) {
@@ -41,8 +53,14 @@ const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
     return nullptr;
   }
   switch (kind) {
+    case ArchiveKind::kZip:
+      return with_gus_codes(unzip_unpacker());
+    case ArchiveKind::kArj:
+      return with_gus_codes(arj_unpacker_for(archive));
+    case ArchiveKind::kLzh:
+      return with_gus_codes(lhasa_unpacker());
     case ArchiveKind::kArc:
-      return &kNomarchUnpacker;
+      return with_gus_codes(nomarch_unpacker());
     case ArchiveKind::kUc2:
       *refusal = failure(Fault::kNoUnpacker, "no program on this system unpacks UC2 archives");
       return nullptr;
@@ -50,7 +68,7 @@ const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
       *refusal = failure(Fault::kUnknownKind, "not an archive of a kind known here");
       return nullptr;
     default:
-      return &kUnarUnpacker;
+      return with_gus_codes(unar_unpacker());
   }
 }
 

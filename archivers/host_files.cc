@@ -151,6 +151,23 @@ int flatten_dir(Flattening& f, int dir_fd) {
   return 0;
 }
 
+int count_at(int dir_fd, size_t* count) {
+  std::vector<std::string> names;
+  if (int e = names_in(dir_fd, &names)) return e;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+      ++*count;
+      continue;
+    }
+    DirFd sub(open_subdir(dir_fd, name));
+    if (sub.get() < 0) return errno;
+    if (int e = count_at(sub.get(), count)) return e;
+  }
+  return 0;
+}
+
 int copy_file(const std::string& from, const std::string& to) {
   DirFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.get() < 0) return errno;
@@ -219,6 +236,13 @@ int flatten(const std::string& from, const std::string& target, const std::vecto
     placed->names.clear();
   }
   return e;
+}
+
+int count_files(const std::string& dir, size_t* count) {
+  *count = 0;
+  DirFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  return count_at(fd.get(), count);
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {

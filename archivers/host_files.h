@@ -54,6 +54,9 @@ struct Placed {
 int flatten(const std::string& from, const std::string& target, const std::vector<std::string>& masks,
             mode_t mode, Placed* placed);
 
+// How many entries other than directories lie below `dir`.
+int count_files(const std::string& dir, size_t* count);
+
 // rename(2) that fails with EEXIST instead of replacing.
 int rename_no_replace(const std::string& from, const std::string& to);
 

@@ -38,13 +38,13 @@ Outcome run(int argc, char** argv) {
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {}, ".LZH", only(&kLhasaUnpacker, ArchiveKind::kLzh));
+    return unpack_command(args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveKind::kLzh));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;
     job.ext = ".LZH";
     job.move = switch_is(command, "m");
-    return pack_command(args, {"-a"}, job, kJlhaPacker);
+    return pack_command(args, {"-a"}, job, jlha_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }

@@ -30,7 +30,7 @@ constexpr ExitCodes kCodes{
 
 Outcome run(int argc, char** argv) {
   const Arguments args = split_arguments(argc, argv, 1);
-  return unpack_command(args, {}, ".ZIP", only(&kUnzipUnpacker));
+  return unpack_command(args, {}, ".ZIP", only(&unzip_unpacker()));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ Outcome run(int argc, char** argv) {
       job.comment = CommentFrom::kStandardInput;
     }
   }
-  return pack_command(args, {"-m", "-z", "-a"}, job, kZipPacker);
+  return pack_command(args, {"-m", "-z", "-a"}, job, zip_packer());
 }
 
 }  // namespace

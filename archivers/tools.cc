@@ -1,5 +1,8 @@
 #include "archivers/tools.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace plix::archivers {
 
 namespace {
@@ -17,74 +20,110 @@ Strings with_names(Strings argv, const Strings& names) {
 
 }  // namespace
 
-const Unpacker kArjUnpacker{
-    [](const std::string& archive) { return Strings{"arj", "x", "-y", "-i", archive}; },
-    true,  // arj's codes are ARJ's
-};
+const Unpacker& arj_unpacker() {
+  static const Unpacker tool{
+      [](const std::string& archive) { return Strings{"arj", "x", "-y", "-i", archive}; },
+      true,  // arj's codes are ARJ's
+  };
+  return tool;
+}
 
-const Unpacker kUnzipUnpacker{
-    // An empty password: an encrypted member is skipped (code 82), never
-    // asked for.
-    [](const std::string& archive) { return Strings{"unzip", "-qq", "-o", "-P", "", archive}; },
-    true,  // Info-ZIP's codes follow PKWARE's
-};
+const Unpacker& arj_unpacker_for(const std::string& archive) {
+  const std::optional<Strings> names = member_names(ArchiveKind::kArj, archive);
+  // "." and ".." are no such names: arj takes them out of a path.
+  const auto dotted_name = [](const std::string& n) {
+    const std::string first = n.substr(0, n.find_first_of("/\\"));
+    return !first.empty() && first[0] == '.' && first != "." && first != "..";
+  };
+  const bool dotted = names && std::any_of(names->begin(), names->end(), dotted_name);
+  return dotted ? unar_unpacker() : arj_unpacker();
+}
 
-const Unpacker kLhasaUnpacker{
-    [](const std::string& archive) { return Strings{"lhasa", "xfq", archive}; },
-    false,
-};
+const Unpacker& unzip_unpacker() {
+  static const Unpacker tool{
+      // An empty password: an encrypted member is skipped (code 82), never
+      // asked for.
+      [](const std::string& archive) { return Strings{"unzip", "-qq", "-o", "-P", "", archive}; },
+      true,  // Info-ZIP's codes follow PKWARE's
+  };
+  return tool;
+}
 
-const Unpacker kUnarUnpacker{
-    [](const std::string& archive) { return Strings{"unar", "-q", "-f", "-D", "-nr", "-k", "skip", archive}; },
-    false,
-};
+const Unpacker& lhasa_unpacker() {
+  static const Unpacker tool{
+      [](const std::string& archive) { return Strings{"lhasa", "xfq", archive}; },
+      false,
+      ArchiveKind::kLzh,  // lhasa ends with 0 at a header it cannot read
+  };
+  return tool;
+}
+
+const Unpacker& unar_unpacker() {
+  static const Unpacker tool{
+      [](const std::string& archive) { return Strings{"unar", "-q", "-f", "-D", "-nr", "-k", "skip", archive}; },
+      false,
+  };
+  return tool;
+}
 
 // -U keeps the names' case as the archive has it.
-const Unpacker kNomarchUnpacker{
-    [](const std::string& archive) { return Strings{"nomarch", "-U", archive}; },
-    false,
-};
+const Unpacker& nomarch_unpacker() {
+  static const Unpacker tool{
+      [](const std::string& archive) { return Strings{"nomarch", "-U", archive}; },
+      false,
+  };
+  return tool;
+}
 
-const Packer kArjPacker{
-    ArchiveKind::kArj,
-    // arj expands wildcards in every name it is given, so it gets one
-    // wildcard over the directory that holds exactly the files.
-    [](const std::string& archive, const Strings&, bool comment) {
-      Strings argv{"arj", "a", "-e", "-y", "-i", "-2h", "-jm", "-m1"};
-      if (comment) argv.push_back("-z/dev/fd/3");
-      argv.push_back(archive);
-      argv.push_back("*");
-      return argv;
-    },
-    [](const std::string& archive) { return Strings{"arj", "t", "-y", "-i", archive}; },
-    true,
-    {},
-};
+const Packer& arj_packer() {
+  static const Packer tool{
+      ArchiveKind::kArj,
+      // arj expands wildcards in every name it is given, so it gets one
+      // wildcard over the directory that holds exactly the files.
+      [](const std::string& archive, const Strings&, bool comment) {
+        Strings argv{"arj", "a", "-e", "-y", "-i", "-2h", "-jm", "-m1"};
+        if (comment) argv.push_back("-z/dev/fd/3");
+        argv.push_back(archive);
+        argv.push_back("*");
+        return argv;
+      },
+      [](const std::string& archive) { return Strings{"arj", "t", "-y", "-i", archive}; },
+      true,
+      {},
+  };
+  return tool;
+}
 
-const Packer kZipPacker{
-    ArchiveKind::kZip,
-    // zip reads the comment from standard input up to a line of a single
-    // dot; with wildcards off and "--", each name is a name.
-    [](const std::string& archive, const Strings& names, bool comment) {
-      Strings argv{"zip", "-q", "-X", "-nw"};
-      if (comment) argv.push_back("-z");
-      argv.push_back(archive);
-      argv.push_back("--");
-      return with_names(argv, names);
-    },
-    [](const std::string& archive) { return Strings{"unzip", "-tqq", archive}; },
-    true,
-    {},
-};
+const Packer& zip_packer() {
+  static const Packer tool{
+      ArchiveKind::kZip,
+      // zip reads the comment from standard input up to a line of a single
+      // dot; with wildcards off and "--", each name is a name.
+      [](const std::string& archive, const Strings& names, bool comment) {
+        Strings argv{"zip", "-q", "-X", "-nw"};
+        if (comment) argv.push_back("-z");
+        argv.push_back(archive);
+        argv.push_back("--");
+        return with_names(argv, names);
+      },
+      [](const std::string& archive) { return Strings{"unzip", "-tqq", archive}; },
+      true,
+      {},
+  };
+  return tool;
+}
 
-const Packer kJlhaPacker{
-    ArchiveKind::kLzh,
-    [](const std::string& archive, const Strings& names, bool) {
-      return with_names(Strings{"java", "-jar", kJlhaJar, "c", archive}, names);
-    },
-    [](const std::string& archive) { return Strings{"lhasa", "tq", archive}; },
-    false,  // jlha ends with 0 even after a failure
-    {"LC_ALL=C.UTF-8"},  // names read as UTF-8
-};
+const Packer& jlha_packer() {
+  static const Packer tool{
+      ArchiveKind::kLzh,
+      [](const std::string& archive, const Strings& names, bool) {
+        return with_names(Strings{"java", "-jar", kJlhaJar, "c", archive}, names);
+      },
+      [](const std::string& archive) { return Strings{"lhasa", "tq", archive}; },
+      false,  // jlha ends with 0 even after a failure
+      {"LC_ALL=C.UTF-8"},  // names read as UTF-8
+  };
+  return tool;
+}
 
 }  // namespace plix::archivers

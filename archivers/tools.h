@@ -10,15 +10,18 @@ namespace plix::archivers {
 
 // Unpackers; each extracts everything, with the paths, into its working
 // directory (the private one), flattening being ours.
-extern const Unpacker kArjUnpacker;      // arj
-extern const Unpacker kUnzipUnpacker;    // unzip
-extern const Unpacker kLhasaUnpacker;    // lhasa
-extern const Unpacker kUnarUnpacker;     // unar: RAR and most other kinds
-extern const Unpacker kNomarchUnpacker;  // nomarch: ARC and PAK
+const Unpacker& arj_unpacker();      // arj
+// arj for an ARJ archive, but unar when a member's name starts with a dot
+// (".hidden", not "../"): arj spins for ever on such a name.
+const Unpacker& arj_unpacker_for(const std::string& archive);
+const Unpacker& unzip_unpacker();    // unzip
+const Unpacker& lhasa_unpacker();    // lhasa
+const Unpacker& unar_unpacker();     // unar: RAR and most other kinds
+const Unpacker& nomarch_unpacker();  // nomarch: ARC and PAK
 
 // Packers, each with the test of what it made.
-extern const Packer kArjPacker;   // arj, tested by arj
-extern const Packer kZipPacker;   // zip, tested by unzip
-extern const Packer kJlhaPacker;  // jlha, tested by lhasa
+const Packer& arj_packer();   // arj, tested by arj
+const Packer& zip_packer();   // zip, tested by unzip
+const Packer& jlha_packer();  // jlha, tested by lhasa
 
 }  // namespace plix::archivers

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "archivers/command_line.h"
 #include "archivers/host_files.h"
@@ -127,6 +128,16 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     return o;
   }
 
+  if (unpacker->counted != ArchiveKind::kUnknown) {
+    const std::optional<std::vector<std::string>> members = member_names(unpacker->counted, archive);
+    size_t made = 0;
+    if (int e = count_files(work.path(), &made)) return host_failure(e, "cannot read what " + command[0] + " made");
+    if (!members || made < members->size()) {
+      Outcome o = failure(Fault::kDamaged, command[0] + " did not unpack every member");
+      o.detail = run.output;
+      return o;
+    }
+  }
   Placed placed;
   if (int e = flatten(work.path(), target, effective_masks(job.masks), new_file_mode(), &placed)) {
     return host_failure(e, "cannot move the members into the target directory");

@@ -29,6 +29,9 @@ struct Unpacker {
   // The tool's nonzero exit codes are the program's own, passed on as
   // they are; otherwise any failure is told by the program's codes.
   bool passes_codes = false;
+  // A tool that may stop early without saying so: the files it made are
+  // counted against the archive's headers, read by the program.
+  ArchiveKind counted = ArchiveKind::kUnknown;
 };
 
 // Picks the unpacker for the archive at an absolute host path, or says

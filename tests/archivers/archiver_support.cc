@@ -155,6 +155,12 @@ std::string missing_tools(const std::vector<std::string>& tools) {
   return missing.empty() ? "" : "not installed: " + missing + " (the Debian packages of the README)";
 }
 
+bool have_tools(const std::vector<std::string>& tools, std::string* skipped) {
+  const std::string missing = missing_tools(tools);
+  if (!missing.empty() && skipped->find(missing) == std::string::npos) *skipped += missing + "\n";
+  return missing.empty();
+}
+
 void write_files(const std::string& dir, const Files& files) {
   for (const auto& [name, content] : files) {
     const fs::path p = fs::path(dir) / name;
@@ -168,7 +174,7 @@ std::vector<std::string> tree(const std::string& dir) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), dir).string();
+    std::string rel = it->path().lexically_relative(dir).string();
     if (it->is_symlink()) {
       rel += " -> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {
@@ -322,6 +328,19 @@ std::string build_arc(const std::vector<Member>& members) {
     out += m.content;
   }
   return out + std::string("\x1A\x00", 2);
+}
+
+std::string digest(const std::string& content) {
+  return std::to_string(content.size()) + "/" + std::to_string(std::hash<std::string>{}(content));
+}
+
+std::map<std::string, std::string> digests(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : tree(dir)) {
+    struct stat st;
+    if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[name] = digest(read_text(dir + "/" + name));
+  }
+  return out;
 }
 
 std::string noise(size_t size, unsigned seed) {

@@ -19,9 +19,9 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  std::optional<std::string> input;  // standard input (a pipe); /dev/null when not set
-  std::string path_front;            // a directory put before PATH
-  std::string path;                  // the whole PATH, when set
+  std::optional<std::string> input = {};  // standard input (a pipe); /dev/null when not set
+  std::string path_front = {};            // a directory put before PATH
+  std::string path = {};                  // the whole PATH, when set
 };
 
 // The built program `name` ("ARJ.EXE", ...), run in `dir`.
@@ -36,6 +36,10 @@ bool have_tool(const std::string& name);
 
 // The tools an archive kind's tests need; the message a skipped test gives.
 std::string missing_tools(const std::vector<std::string>& tools);
+
+// Whether the tools are installed; when not, `skipped` says so, for a
+// table test to skip with at its end (the rows it could run have run).
+bool have_tools(const std::vector<std::string>& tools, std::string* skipped);
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // name (may hold '/'), content
 
@@ -62,6 +66,11 @@ std::string build_zip(const std::vector<Member>& members);
 std::string build_arj(const std::vector<Member>& members);
 std::string build_lzh(const std::vector<Member>& members);  // level 0, stored
 std::string build_arc(const std::vector<Member>& members);  // stored
+
+// A file's content as size and hash, so that a failing comparison prints
+// no noise; `digests` gives it for every regular file below `dir`.
+std::string digest(const std::string& content);
+std::map<std::string, std::string> digests(const std::string& dir);
 
 // `size` bytes that do not compress.
 std::string noise(size_t size, unsigned seed = 1);
