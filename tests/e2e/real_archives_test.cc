@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "SONGS.ARJ", "cd out && arj e -y ../SONGS.ARJ"},
         RealCase{"zip_to_lzh", {"zip", "unzip", "jlha", "lhasa"}, "zip -q SONGS.ZIP SONG.MOD README.TXT", "SONGS.ZIP",
                  "PACK LHA\n", "SONGS.LZH", "cd out && lhasa e ../SONGS.LZH"},
+        // No Debian tool makes a RAR: this runs where the non-free rar is installed.
+        RealCase{"rar_to_zip", {"rar", "unar", "zip", "unzip"}, "rar a -inul SONGS.RAR SONG.MOD README.TXT", "SONGS.RAR",
+                 "PACK ZIP\n", "SONGS.ZIP", "unzip -q SONGS.ZIP -d out"},
         RealCase{"arc_through_gus", {"arc", "nomarch", "zip", "unzip"}, "arc a SONGS.ARC SONG.MOD README.TXT", "SONGS.ARC",
                  "UNPACK GUS\nPACK ZIP\n", "SONGS.ZIP", "unzip -q SONGS.ZIP -d out"}),
     [](const ::testing::TestParamInfo<RealCase>& info) { return std::string(info.param.name); });
