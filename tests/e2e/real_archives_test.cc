@@ -95,7 +95,9 @@ TEST_P(RealArchives, ModulesInsideComeOutStamped) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("Stamping of Archive done...OK !!"), std::string::npos) << run.out;
   ASSERT_TRUE(exists(dir / c.result)) << run.out;
-  if (std::string(c.result) != c.archive) EXPECT_FALSE(exists(dir / c.archive));
+  if (std::string(c.result) != c.archive) {
+    EXPECT_FALSE(exists(dir / c.archive));
+  }
   struct stat st {};
   stat((dir / c.result).c_str(), &st);
   EXPECT_EQ(st.st_mtime, kOldDate);
