@@ -130,7 +130,9 @@ TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
       }
     }
     EXPECT_EQ(left, c.left) << c.params.back();
-    if (c.left.size() == 2) EXPECT_EQ(read_text(dir / c.left[0]), archive_bytes("SONGS.ZIP"));
+    if (c.left.size() == 2) {
+      EXPECT_EQ(read_text(dir / c.left[0]), archive_bytes("SONGS.ZIP"));
+    }
   }
 }
 

@@ -232,7 +232,9 @@ TEST_P(ShortNamesNew, AnAliasPartMakesTheLongStem) {
   EXPECT_EQ(made.of_stem, GetParam().of_stem);
   EXPECT_EQ(made.name, GetParam().name);
   EXPECT_EQ(made.pin, GetParam().pinned);
-  if (!made.name.empty() && !made.pin) EXPECT_TRUE(names.reports_new_as(made.name, GetParam().asked));
+  if (!made.name.empty() && !made.pin) {
+    EXPECT_TRUE(names.reports_new_as(made.name, GetParam().asked));
+  }
 }
 
 TEST(ShortNames, ANamePinnedToItsAliasLeavesItsOwnNameFree) {
