@@ -46,7 +46,7 @@ struct Source {
 
 std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
-// The DOS directory part of a pattern, separator kept, and its mask.
+// The DOS directory of a pattern, separator kept, and its mask.
 void split_pattern(const std::string& pattern, std::string* dir, std::string* mask) {
   const size_t cut = pattern.find_last_of("/\\");
   *dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
