@@ -46,7 +46,7 @@ struct Source {
 
 std::string join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
-// The DOS directory part of a pattern, separator kept, and its mask.
+// The DOS directory of a pattern, separator kept, and its mask.
 void split_pattern(const std::string& pattern, std::string* dir, std::string* mask) {
   const size_t cut = pattern.find_last_of("/\\");
   *dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
@@ -56,19 +56,11 @@ void split_pattern(const std::string& pattern, std::string* dir, std::string* ma
 // The regular files the pattern names, as the platform's directory search
 // finds them (so never a link), by their host names.
 int list_sources(const std::string& pattern, std::string* source_dir, std::vector<Source>* sources) {
+  // "DIR/" means all its files.
+  const std::string search = names_directory(pattern) ? pattern + "*.*" : pattern;
   std::string dir_dos;
   std::string mask;
-  split_pattern(pattern, &dir_dos, &mask);
-  std::string search = pattern;
-  // A directory named alone means all its files.
-  if (mask.find_first_of("*?") == std::string::npos) {
-    const HostPath whole = resolve_dos_path(pattern);
-    struct stat st;
-    if (mask.empty() || (whole.found && ::stat(whole.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-      dir_dos = mask.empty() ? dir_dos : pattern + "/";
-      search = dir_dos + "*.*";
-    }
-  }
+  split_pattern(search, &dir_dos, &mask);
   *source_dir = absolute(resolve_dos_path(dir_dos).path());
   PosixFileSystem fs;
   for (const DirEntry& entry : fs.find(search, kMaskFiles)) {

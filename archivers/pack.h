@@ -2,7 +2,7 @@
 // go into a new archive built under a private name beside its final
 // place and tested there; only then does it take its name (never over an
 // existing file) and only then do the sources it holds go. After any
-// failure no part of an archive is left and every source is where it was.
+// failure nothing of an archive is left and every source is where it was.
 #pragma once
 
 #include <functional>

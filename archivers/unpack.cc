@@ -46,7 +46,7 @@ std::string summary(const Placed& placed, const std::string& archive_dos, const 
   std::string text = "unpacked " + plural(placed.names.size(), "file", "files") + " from " + archive_dos + " into " +
                      (target_dos.empty() ? std::string(".") : target_dos);
   if (placed.renamed > 0) text += "; " + plural(placed.renamed, "name", "names") + " taken, numbered";
-  if (placed.dropped > 0) text += "; " + plural(placed.dropped, "link or special file", "links or special files") + " left out";
+  if (placed.dropped > 0) text += "; " + plural(placed.dropped, "link, device or the like", "links, devices or the like") + " left out";
   return text;
 }
 

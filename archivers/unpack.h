@@ -1,8 +1,8 @@
 // Unpacking flat: the tool extracts the archive into a private directory
 // inside the target directory, then every regular file found there moves
 // into the target under its base name, and the private directory goes.
-// Nothing lands outside the target; links and special files never leave
-// the private directory.
+// Nothing lands outside the target; links, devices and the like never
+// leave the private directory.
 #pragma once
 
 #include <functional>

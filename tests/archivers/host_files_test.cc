@@ -59,7 +59,7 @@ TEST(Flatten, NumbersNamesTakenAndNeverReplaces) {
   }
 }
 
-TEST(Flatten, LeavesLinksAndSpecialFilesBehind) {
+TEST(Flatten, LeavesLinksAndDevicesBehind) {
   TempDir outside;
   write_text(outside / "secret.txt", "secret");
   TempDir target;
