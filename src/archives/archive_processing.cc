@@ -9,6 +9,7 @@
 #include "core/message.h"
 #include "core/options.h"
 #include "modules/recognition.h"
+#include "platform/interruption.h"
 
 namespace plix {
 
@@ -55,6 +56,16 @@ Archiver packer_program(uint8_t packer) {
 
 bool has_blank(std::string_view text) { return text.find(' ') != std::string_view::npos; }
 
+// Every file of the work directory, read-only ones too; the first error.
+int delete_work_files(FileSystem& fs) {
+  for (const DirEntry& entry : fs.find(kWorkFiles, kMaskFiles)) {
+    const std::string path = std::string(kMemberDir) + entry.name;
+    fs.set_attributes(path, 0);
+    if (int error = fs.remove(path)) return error;
+  }
+  return 0;
+}
+
 class ArchiveProcessing {
  public:
   explicit ArchiveProcessing(ArchiveJob& job)
@@ -83,7 +94,20 @@ class ArchiveProcessing {
     options_.single_backup = false;
     if (!clear_work_dir() || !make_work_dir()) return not_processed();
     move_archive_aside();
+    // From here on, whatever ends the run (a request to stop, a member that
+    // cannot be read) first brings the archive back under its own name.
+    try {
+      return work_on_the_copy();
+    } catch (const EndRun&) {
+      if (copy_aside_) restore();
+      throw;
+    }
+  }
+
+ private:
+  ArchiveResult work_on_the_copy() {
     if (!unpack()) return not_processed();
+    stop_if_asked();
     collect_members();
     show(con_, msg::kStampingMembers);
     if (members_.empty()) {
@@ -96,7 +120,10 @@ class ArchiveProcessing {
     const bool handled = stamp_members();
     clear_work_attributes();
     if (!options_.always_convert && !handled) return restored();
+    stop_if_asked();
     if (!repack()) return not_processed();
+    // The new archive exists: the rest is finished even when a stop is asked.
+    copy_aside_ = false;
     dispose_of_copy();
     remove_work_dir();
     date_new_archive();
@@ -105,7 +132,12 @@ class ArchiveProcessing {
     return result_;
   }
 
- private:
+  // A request to stop undoes the archive's handling: the restore step runs
+  // on the way out.
+  void stop_if_asked() {
+    if (const int signal = stop_requested()) end_run(stop_level(signal));
+  }
+
   std::string archive_path(std::string_view ext) const { return file_.dir + file_.name + std::string(ext); }
   std::string copy_path() const { return file_.dir + kCopyName; }
 
@@ -195,15 +227,7 @@ class ArchiveProcessing {
     return false;
   }
 
-  // Every file of the work directory, read-only ones too; the first error.
-  int delete_work_files() {
-    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) {
-      const std::string path = std::string(kMemberDir) + entry.name;
-      fs_.set_attributes(path, 0);
-      if (int error = fs_.remove(path)) return error;
-    }
-    return 0;
-  }
+  int delete_work_files() { return plix::delete_work_files(fs_); }
 
   // 5: the search with directories finds "." and ".." of an existing one.
   bool make_work_dir() {
@@ -224,6 +248,7 @@ class ArchiveProcessing {
     fs_.close(h);
     spelling_ = fs_.host_spelling(archive);
     if (int error = fs_.rename(archive, copy_path())) end_run(error);
+    copy_aside_ = true;
   }
 
   // 7
@@ -270,6 +295,7 @@ class ArchiveProcessing {
     ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member};
     bool handled = false;
     for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+      stop_if_asked();
       show(con_, msg::kMemberStart);
       const size_t dot = it->name.rfind('.');
       member.dir = kMemberDir;
@@ -375,6 +401,7 @@ class ArchiveProcessing {
   // failure here ends the run: the archive must not be left behind.
   void restore() {
     const std::string archive = archive_path(entry_ext_);
+    copy_aside_ = false;
     if (int error = fs_.rename(copy_path(), archive)) end_run(error);
     if (!spelling_.empty()) fs_.respell(archive, spelling_);
     if (int error = delete_work_files()) end_run(error);
@@ -392,12 +419,17 @@ class ArchiveProcessing {
   std::string spelling_;
   uint32_t time_ = 0;
   bool time_kept_ = false;
+  bool copy_aside_ = false;  // the archive is PLIXARC.$$$ and nothing new exists
   std::vector<DirEntry> members_;
   std::vector<uint8_t*> nodes_;
   ArchiveResult result_;
 };
 
 }  // namespace
+
+void remove_work_directory(FileSystem& fs) {
+  if (delete_work_files(fs) == 0) fs.remove_dir(kArchiveWorkDir);
+}
 
 ArchiveResult check_archive(ArchiveJob& job) {
   if (!in_extension_list(job.module.file.ext, kArchiveList)) return {};

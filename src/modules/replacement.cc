@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "core/end_run.h"
 #include "core/file_io.h"
 #include "core/options.h"
 #include "modules/messages.h"
+#include "platform/interruption.h"
 
 namespace plix {
 
@@ -46,6 +48,9 @@ bool is_read_only(FileSystem& fs, const std::string& path) {
 bool finish_module(ModuleJob& job) {
   CurrentFile& file = job.file;
   for (;;) {
+    // A long copy gives way to a request to stop: the work file goes, the
+    // module stays as it was.
+    if (const int signal = stop_requested()) end_run(stop_level(signal));
     size_t got = 0;
     if (job.fs.read(file.module, job.buffer.data, TransferBuffer::kSize, &got) != 0) return false;
     if (got == 0) break;

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
+#include "platform/interruption.h"
 
 extern char** environ;
 
@@ -45,15 +46,21 @@ std::vector<std::string> split_tail(std::string_view tail) {
   return args;
 }
 
-// SIGINT and SIGQUIT are ignored while a child runs, as system(3) does, so
-// that Ctrl-C ends the child and not the program.
+void note_stop(int signal) { request_stop(signal); }
+
+// While a child runs, Ctrl-C ends the child and not the program, as with
+// system(3): SIGQUIT is ignored, and SIGINT only noted, so that the
+// program lives on to restore the archive and then stops.
 class ChildSignals {
  public:
   ChildSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &saved_int_);
+    struct sigaction note {};
+    note.sa_handler = note_stop;
+    sigemptyset(&note.sa_mask);
+    ::sigaction(SIGINT, &note, &saved_int_);
     ::sigaction(SIGQUIT, &ignore, &saved_quit_);
   }
   ~ChildSignals() {

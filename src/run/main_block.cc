@@ -15,6 +15,7 @@
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
 #include "platform/heap.h"
+#include "platform/interruption.h"
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
@@ -87,6 +88,7 @@ class MainBlock {
     write_notices();
 
     for (const std::string& operand : operands) process_operand(operand);
+    stop_if_asked();
 
     show(con_, msg::kRunEnd);
     if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(exit_level_)});
@@ -242,6 +244,7 @@ class MainBlock {
     CurrentFile file;
     ModuleJob job{fs_, con_, options_, lines_, buffer, file};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
+      stop_if_asked();
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
       show(con_, msg::kFileStart);
       const NameParts parts = split_name(it->name);
@@ -263,6 +266,8 @@ class MainBlock {
         show(con_, msg::kOk);
       }
       show(con_, msg::kLineEnd);
+      // The log of a run that is cut short shows every file it finished.
+      con_.flush();
     }
   }
 
@@ -280,6 +285,23 @@ class MainBlock {
     return Outcome::kNotStamped;
   }
 
+  // Between two files nothing is half done: a request to stop ends the run
+  // here.
+  void stop_if_asked() {
+    if (const int signal = stop_requested()) end_run(stop_level(signal));
+  }
+
+ public:
+  // After a stop: the work directory a ZIP packer left goes too, and the
+  // user is told, even into output that is gone.
+  void stopped() {
+    con_.on_write_failure(nullptr);
+    remove_work_directory(fs_);
+    show(con_, msg::kStopped);
+    con_.flush();
+  }
+
+ private:
   static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
 
   Host& host_;
@@ -304,6 +326,8 @@ int run_plix(Host& host, const std::vector<std::string>& params) {
   try {
     return main_block.run(params);
   } catch (const EndRun& end) {
+    const int signal = stop_requested();
+    if (signal != 0 && end.level == stop_level(signal)) main_block.stopped();
     return end.level;
   }
 }

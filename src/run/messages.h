@@ -98,6 +98,14 @@ inline constexpr Message kUnknownType{.color = kLightRed,
                                       .pause_ms = 300};
 inline constexpr Message kOk{.text = "OK !!", .ends_after = 1};
 
+// A run stopped by a signal.
+inline constexpr Message kStopped{.ends_before = 1,
+                                  .color = kLightRed,
+                                  .bells_before = 1,
+                                  .blanks = 10,
+                                  .text = "Stopped by a signal - every file is whole, program terminated !",
+                                  .ends_after = 1};
+
 // Around each file, and at the end of the run.
 inline constexpr Message kFileStart{.ends_before = 1, .color = kWhite};
 inline constexpr Message kLineEnd{.ends_after = 1};

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
+#include "platform/interruption.h"
 #include "scratch.h"
 
 namespace plix {
@@ -135,6 +136,9 @@ TEST_F(PosixProcessTest, CtrlCDuringAChildEndsOnlyTheChild) {
   struct sigaction after {};
   ::sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+  // The Ctrl-C sent to the program itself is kept as a request to stop.
+  EXPECT_EQ(stop_requested(), SIGINT);
+  clear_stop_request();
 }
 
 TEST_F(PosixProcessTest, HandleErrors) {
