@@ -79,6 +79,8 @@ class FileSystem {
   virtual std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) = 0;
 
   virtual int get_attributes(std::string_view path, uint8_t* attr) = 0;
+  // Changes the file only where its read-only state changes: writing back
+  // the attributes read leaves it exactly as it was.
   virtual int set_attributes(std::string_view path, uint8_t attr) = 0;
 
   virtual int open_read(std::string_view path, Handle* h) = 0;

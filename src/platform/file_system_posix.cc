@@ -480,9 +480,13 @@ int PosixFileSystem::set_attributes(std::string_view path, uint8_t attr) {
   const std::string p = resolve_dos_path(path).path();
   struct stat st;
   if (::stat(p.c_str(), &st) != 0) return dos_error(errno);
+  // Only a change of the read-only state touches the mode, so that the other
+  // write bits of a file whose attributes are written back stay as they are.
   const mode_t mode = st.st_mode & 07777;
-  const mode_t wanted = (attr & kAttrReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
-  if (wanted != mode && ::chmod(p.c_str(), wanted) != 0) return dos_error(errno);
+  const bool read_only = (mode & S_IWUSR) == 0;
+  if (read_only == ((attr & kAttrReadOnly) != 0)) return kDosOk;
+  const mode_t wanted = read_only ? (mode | S_IWUSR) : (mode & ~mode_t{0222});
+  if (::chmod(p.c_str(), wanted) != 0) return dos_error(errno);
   return kDosOk;
 }
 

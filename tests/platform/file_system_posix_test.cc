@@ -354,6 +354,45 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrCase{0664, kAttrArchive, 0664}, AttrCase{0600, 0, 0600},
                       AttrCase{0644, kAttrHidden | kAttrSystem, 0644}, AttrCase{0755, kAttrReadOnly, 0555}));
 
+struct ReadOnlyCase {
+  mode_t before;
+  mode_t read_only;  // after setting read-only
+  mode_t writable;   // after clearing it
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << std::oct << c.before; }
+
+class PosixFsReadOnlyState : public PosixFileSystemTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// The attributes as read, written back (also with the archive attribute
+// cleared), leave the mode as it was; only a change of the read-only state
+// changes it.
+TEST_P(PosixFsReadOnlyState, OnlyAChangeOfTheReadOnlyStateChangesTheMode) {
+  const ReadOnlyCase& c = GetParam();
+  uint8_t attr = 0;
+  const std::pair<const char*, std::function<uint8_t()>> writes[] = {
+      {"unchanged", [&] { return attr; }},
+      {"archive cleared", [&] { return static_cast<uint8_t>(attr & 0x1F); }},
+      {"read-only set", [&] { return static_cast<uint8_t>(attr | kAttrReadOnly); }},
+      {"read-only cleared", [&] { return static_cast<uint8_t>(attr & ~kAttrReadOnly); }},
+  };
+  for (const auto& [what, attr_of] : writes) {
+    dir.write("f.txt", "f", c.before);
+    ASSERT_EQ(fs.get_attributes(dir.path("F.TXT"), &attr), kDosOk);
+    const uint8_t written = attr_of();
+    EXPECT_EQ(fs.set_attributes(dir.path("F.TXT"), written), kDosOk) << what;
+    const mode_t expected = (written & kAttrReadOnly) == (attr & kAttrReadOnly) ? c.before
+                            : (written & kAttrReadOnly) != 0                    ? c.read_only
+                                                                                : c.writable;
+    EXPECT_EQ(dir.stat("f.txt").st_mode & 07777, expected) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PosixFsReadOnlyState,
+                         ::testing::Values(ReadOnlyCase{0464, 0464, 0664}, ReadOnlyCase{0644, 0444, 0644},
+                                           ReadOnlyCase{0444, 0444, 0644}, ReadOnlyCase{0600, 0400, 0600},
+                                           ReadOnlyCase{0755, 0555, 0755}, ReadOnlyCase{0466, 0466, 0666}));
+
 TEST_F(PosixFileSystemTest, GetAttributes) {
   dir.write("rw.txt", "x", 0644);
   dir.write("ro.txt", "x", 0444);
