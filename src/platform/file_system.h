@@ -107,7 +107,8 @@ class FileSystem {
   // The stamped work file takes a module's place: `work` is renamed to
   // `target`, in one atomic step over `target` when that name exists. The
   // file keeps the host spelling of `model` (the module it was made from,
-  // which must still exist) and its permissions, writable by the owner.
+  // which must still exist) and its permissions, writable by the owner,
+  // and its owner and group as far as the host lets this process give them.
   virtual int take_place(std::string_view work, std::string_view target,
                          std::string_view model) = 0;
   virtual int make_dir(std::string_view path) = 0;

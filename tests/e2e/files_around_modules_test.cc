@@ -1,12 +1,14 @@
 // The binary stamping a folder leaves every file it does not stamp as it
-// was.
+// was, modes and owners included, and a stamped module keeps its owner.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "fixtures/module_builders.h"
+#include "support/other_user.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -41,6 +43,26 @@ TEST(FilesAroundModules, KeepTheirModesWhenAPatternIsStamped) {
     EXPECT_EQ(stat_of(dir / name).st_mode & 07777, mode) << name;
     EXPECT_EQ(read_text(dir / name), name);
   }
+}
+
+TEST(FilesAroundModules, AModuleStampedByRootKeepsItsOwnerAndGroup) {
+  if (!may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  TempDir dir;
+  write_text(dir / "PLIX.CFG", "MOD  stamped by plix\n");
+  const fixtures::Bytes original = fixtures::build_mod({});
+  fixtures::write_file(dir / "song.mod", original);
+  ASSERT_EQ(::chown((dir / "song.mod").c_str(), kOtherUid, kSharedGid), 0);
+  ASSERT_EQ(::chmod((dir / "song.mod").c_str(), 0640), 0);
+  const BinaryRun run = run_binary(dir.path(), {"SONG.MOD", "/B"}, kNoPath);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(fixtures::read_file(dir / "song.mod"), original);
+  const struct stat st = stat_of(dir / "song.mod");
+  EXPECT_EQ(st.st_uid, kOtherUid);
+  EXPECT_EQ(st.st_gid, kSharedGid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // The backup is the old module itself.
+  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), original);
+  EXPECT_EQ(stat_of(dir / "SONG.BAK").st_uid, kOtherUid);
 }
 
 }  // namespace

@@ -12,11 +12,17 @@
 
 #include "platform/dos_names.h"
 #include "scratch.h"
+#include "support/other_user.h"
 
 namespace plix {
 namespace {
 
 using testing::CurrentDir;
+using testing::kOtherGid;
+using testing::kOtherUid;
+using testing::kRunnerGid;
+using testing::kRunnerUid;
+using testing::kSharedGid;
 using testing::Scratch;
 
 // Everything a handle reads from the start.
@@ -713,6 +719,60 @@ TEST_F(PosixFileSystemTest, TakePlaceByAliasesKeepsTheLongName) {
   const std::vector<DirEntry> found = fs.find(dir.dos("BALLZS~1.MOD"), kMaskFiles);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].long_name, "Ballz Song.mod");
+}
+
+// The work file takes a module's place whatever stands under the work name:
+// a link put there is refused, and what it points to keeps its mode.
+TEST_F(PosixFileSystemTest, TakePlaceRefusesALinkUnderTheWorkName) {
+  dir.write("song.mod", "old", 0666);
+  dir.write("other.txt", "other", 0600);
+  ASSERT_EQ(::symlink("other.txt", dir.path("PLIX$$$.TMP").c_str()), 0);
+  EXPECT_EQ(fs.take_place(dir.dos("PLIX$$$.TMP"), dir.dos("SONG.MOD"), dir.dos("SONG.MOD")), kDosAccessDenied);
+  EXPECT_EQ(dir.read("song.mod"), "old");
+  EXPECT_EQ(dir.stat("other.txt").st_mode & 07777, 0600u);
+  EXPECT_TRUE(S_ISLNK(dir.stat("PLIX$$$.TMP").st_mode));
+}
+
+struct OwnerCase {
+  bool as_root;
+  uid_t owner;  // the model's
+  gid_t group;
+  uid_t owner_after;
+  gid_t group_after;
+};
+
+// The stamped file gets the model's owner where the host lets it be given
+// away (root), else the model's group where the user belongs to it.
+TEST_F(PosixFileSystemTest, TakePlaceGivesTheModelsOwnerAndGroupWhereAllowed) {
+  if (!testing::may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  ASSERT_EQ(::chown(dir.root().c_str(), kRunnerUid, kRunnerGid), 0);
+  // Names from here, which the runner reaches even where the folders above are closed to it.
+  CurrentDir here(dir.root());
+  const OwnerCase cases[] = {
+      {true, kOtherUid, kSharedGid, kOtherUid, kSharedGid},
+      {true, kRunnerUid, kOtherGid, kRunnerUid, kOtherGid},
+      {false, kOtherUid, kSharedGid, kRunnerUid, kSharedGid},
+      {false, kOtherUid, kOtherGid, kRunnerUid, kRunnerGid},
+      {false, kRunnerUid, kSharedGid, kRunnerUid, kSharedGid},
+  };
+  for (const OwnerCase& c : cases) {
+    const std::string what = std::string(c.as_root ? "root" : "runner") + ", model " + std::to_string(c.owner) +
+                             ":" + std::to_string(c.group);
+    dir.write("song.mod", "old", 0664);
+    ASSERT_EQ(::chown(dir.path("song.mod").c_str(), c.owner, c.group), 0);
+    auto place = [&] {
+      Handle h = kNoHandle;
+      if (int e = fs.create("PLIX$$$.TMP", &h)) return e;
+      fs.close(h);
+      return fs.take_place("PLIX$$$.TMP", "SONG.MOD", "SONG.MOD");
+    };
+    const int status = c.as_root ? place() : testing::run_as({}, [&](std::string*) { return place(); }).status;
+    EXPECT_EQ(status, kDosOk) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_uid, c.owner_after) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_gid, c.group_after) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_mode & 07777, 0664u) << what;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"song.mod"})) << what;
+  }
 }
 
 struct RespellCase {
