@@ -82,6 +82,11 @@ class FileSystem {
   // Changes the file only where its read-only state changes: writing back
   // the attributes read leaves it exactly as it was.
   virtual int set_attributes(std::string_view path, uint8_t attr) = 0;
+  // Whether this process may write the existing file `path`: false only for
+  // a file of another owner that the host does not let it write. The
+  // process's own files are writable here whatever their read-only
+  // attribute, which keeps its own meaning.
+  virtual int may_write(std::string_view path, bool* allowed) = 0;
 
   virtual int open_read(std::string_view path, Handle* h) = 0;
   // Creates the file or truncates an existing one, open for writing only.

@@ -522,6 +522,16 @@ int PosixFileSystem::set_attributes(std::string_view path, uint8_t attr) {
   return kDosOk;
 }
 
+int PosixFileSystem::may_write(std::string_view path, bool* allowed) {
+  *allowed = false;
+  const std::string p = resolve_dos_path(path).path();
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return dos_error(errno);
+  // The process's own files answer to their read-only attribute instead.
+  *allowed = st.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0;
+  return kDosOk;
+}
+
 int PosixFileSystem::open_read(std::string_view path, Handle* h) {
   *h = kNoHandle;
   const int fd = ::open(resolve_dos_path(path).path().c_str(), O_RDONLY | O_CLOEXEC);

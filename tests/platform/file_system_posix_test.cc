@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
 #include "platform/dos_names.h"
 #include "scratch.h"
@@ -772,6 +773,49 @@ TEST_F(PosixFileSystemTest, TakePlaceGivesTheModelsOwnerAndGroupWhereAllowed) {
     EXPECT_EQ(dir.stat("song.mod").st_gid, c.group_after) << what;
     EXPECT_EQ(dir.stat("song.mod").st_mode & 07777, 0664u) << what;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"song.mod"})) << what;
+  }
+}
+
+struct MayWriteCase {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool for_root;
+  bool for_runner;
+};
+
+// False only for a file of another owner that the host does not let the
+// process write; the process's own read-only files are writable here.
+TEST_F(PosixFileSystemTest, MayWriteAnswersForOtherOwnersFilesOnly) {
+  bool allowed = true;
+  EXPECT_EQ(fs.may_write(dir.path("NONE.MOD"), &allowed), kDosFileNotFound);
+  EXPECT_FALSE(allowed);
+  dir.write("own.mod", "x", 0444);
+  EXPECT_EQ(fs.may_write(dir.path("OWN.MOD"), &allowed), kDosOk);
+  EXPECT_TRUE(allowed);
+  if (!testing::may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  ASSERT_EQ(::chown(dir.root().c_str(), kRunnerUid, kRunnerGid), 0);
+  CurrentDir here(dir.root());
+  const MayWriteCase cases[] = {
+      {kRunnerUid, kRunnerGid, 0444, true, true},  {kRunnerUid, kRunnerGid, 0644, true, true},
+      {kRunnerUid, kRunnerGid, 0000, true, true},  {kOtherUid, kOtherGid, 0666, true, true},
+      {kOtherUid, kSharedGid, 0664, true, true},   {kOtherUid, kOtherGid, 0664, true, false},
+      {kOtherUid, kSharedGid, 0644, true, false},  {kOtherUid, kOtherGid, 0444, true, false},
+      {kOtherUid, kOtherGid, 0000, true, false},
+  };
+  for (const MayWriteCase& c : cases) {
+    std::ostringstream what;
+    what << c.owner << ":" << c.group << " " << std::oct << c.mode;
+    dir.write("song.mod", "x", c.mode);
+    ASSERT_EQ(::chown(dir.path("song.mod").c_str(), c.owner, c.group), 0);
+    EXPECT_EQ(fs.may_write("SONG.MOD", &allowed), kDosOk) << what.str();
+    EXPECT_EQ(allowed, c.for_root) << what.str();
+    const testing::ChildRun run = testing::run_as({}, [&](std::string*) {
+      bool runner_allowed = false;
+      if (fs.may_write("SONG.MOD", &runner_allowed) != kDosOk) return 2;
+      return runner_allowed ? 1 : 0;
+    });
+    EXPECT_EQ(run.status, c.for_runner ? 1 : 0) << what.str();
   }
 }
 
