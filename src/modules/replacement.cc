@@ -84,6 +84,10 @@ bool replace_module(ModuleJob& job) {
   const std::string module = file.module_path();
   const std::string work = file.work_path();
   const std::string target = file.dir + file.name + file.ext;
+  // A module of another owner that this process may not write is not given
+  // up, not even for a backup, and no old backup goes for it.
+  bool writable = false;
+  if (fs.may_write(module, &writable) != 0 || !writable) return false;
 
   std::string backup;
   if (job.options.per_file_backups) {

@@ -79,7 +79,14 @@ class FileSystem {
   virtual std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) = 0;
 
   virtual int get_attributes(std::string_view path, uint8_t* attr) = 0;
+  // Changes the file only where its read-only state changes: writing back
+  // the attributes read leaves it exactly as it was.
   virtual int set_attributes(std::string_view path, uint8_t attr) = 0;
+  // Whether this process may write the existing file `path`: false only for
+  // a file of another owner that the host does not let it write. The
+  // process's own files are writable here whatever their read-only
+  // attribute, which keeps its own meaning.
+  virtual int may_write(std::string_view path, bool* allowed) = 0;
 
   virtual int open_read(std::string_view path, Handle* h) = 0;
   // Creates the file or truncates an existing one, open for writing only.
@@ -105,7 +112,8 @@ class FileSystem {
   // The stamped work file takes a module's place: `work` is renamed to
   // `target`, in one atomic step over `target` when that name exists. The
   // file keeps the host spelling of `model` (the module it was made from,
-  // which must still exist) and its permissions, writable by the owner.
+  // which must still exist) and its permissions, writable by the owner,
+  // and its owner and group as far as the host lets this process give them.
   virtual int take_place(std::string_view work, std::string_view target,
                          std::string_view model) = 0;
   virtual int make_dir(std::string_view path) = 0;

@@ -276,6 +276,38 @@ std::string stamped_name(const HostPath& target, const HostPath& model) {
   return name;
 }
 
+// Whether the file now has the model's owner and group. The owner goes
+// where the host lets this process give a file away (as root), else the
+// group alone where the process's user belongs to it.
+bool give_owner_and_group(int fd, const struct stat& have, const struct stat& model) {
+  if (have.st_uid == model.st_uid && have.st_gid == model.st_gid) return true;
+  if (::fchown(fd, model.st_uid, model.st_gid) == 0) return true;
+  if (have.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) return false;
+  return have.st_uid == model.st_uid;
+}
+
+// Gives the work file the model's permission bits with the owner's write
+// bit, and the model's owner and group as far as the host allows. Through
+// a descriptor opened without following links, so that nothing put in the
+// work file's place changes hands.
+int take_owner_and_mode(const std::string& work_path, const struct stat& model) {
+  const int fd = ::open(work_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return dos_error(errno);
+  struct stat st;
+  int error = kDosOk;
+  if (::fstat(fd, &st) != 0) {
+    error = dos_error(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = kDosAccessDenied;
+  } else {
+    give_owner_and_group(fd, st, model);  // what the host refuses is no failure
+    // After the owner: a change of owner may clear mode bits.
+    if (::fchmod(fd, (model.st_mode & 0777) | S_IWUSR) != 0) error = dos_error(errno);
+  }
+  ::close(fd);
+  return error;
+}
+
 uint8_t attributes_of(const struct stat& st) {
   uint8_t attr = 0;
   if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
@@ -480,9 +512,23 @@ int PosixFileSystem::set_attributes(std::string_view path, uint8_t attr) {
   const std::string p = resolve_dos_path(path).path();
   struct stat st;
   if (::stat(p.c_str(), &st) != 0) return dos_error(errno);
+  // Only a change of the read-only state touches the mode, so that the other
+  // write bits of a file whose attributes are written back stay as they are.
   const mode_t mode = st.st_mode & 07777;
-  const mode_t wanted = (attr & kAttrReadOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
-  if (wanted != mode && ::chmod(p.c_str(), wanted) != 0) return dos_error(errno);
+  const bool read_only = (mode & S_IWUSR) == 0;
+  if (read_only == ((attr & kAttrReadOnly) != 0)) return kDosOk;
+  const mode_t wanted = read_only ? (mode | S_IWUSR) : (mode & ~mode_t{0222});
+  if (::chmod(p.c_str(), wanted) != 0) return dos_error(errno);
+  return kDosOk;
+}
+
+int PosixFileSystem::may_write(std::string_view path, bool* allowed) {
+  *allowed = false;
+  const std::string p = resolve_dos_path(path).path();
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return dos_error(errno);
+  // The process's own files answer to their read-only attribute instead.
+  *allowed = st.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0;
   return kDosOk;
 }
 
@@ -636,7 +682,7 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   const std::string new_name = target_path.found ? target_path.name : stamped_name(target_path, model_path);
   if (new_name.empty()) return kDosAccessDenied;
   const std::string new_path = join(target_path.dir, new_name);
-  if (::chmod(work_path.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) return dos_error(errno);
+  if (int error = take_owner_and_mode(work_path, st)) return error;
   const int error = target_path.found ? (::rename(work_path.c_str(), new_path.c_str()) != 0 ? dos_error(errno) : kDosOk)
                                       : rename_no_replace(work_path, new_path);
   if (error == kDosOk) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fixtures/module_builders.h"
+#include "support/other_user.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -163,6 +164,89 @@ TEST(Replacement, ReadOnlyModule) {
   }
 }
 
+// Modules of other owners, met by root and by a user (the runner, who
+// belongs to the shared group and owns the folder): a module the runner may
+// not write stays as it was, with or without backups, and no old backup
+// goes for it; a stamped one keeps its owner and group as far as the host
+// lets the runner give them.
+TEST(Replacement, ModulesOfOtherOwners) {
+  if (!may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  struct Case {
+    const char* what;
+    bool as_root;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool stamped_without_backup;
+    bool stamped_with_backup;
+    uid_t owner_after;  // when stamped
+    gid_t group_after;
+    mode_t mode_after;
+  };
+  const Case cases[] = {
+      {"root, another's", true, kOtherUid, kSharedGid, 0644, true, true, kOtherUid, kSharedGid, 0644},
+      {"root, another's read-only", true, kOtherUid, kOtherGid, 0444, false, true, kOtherUid, kOtherGid, 0644},
+      {"group may write", false, kOtherUid, kSharedGid, 0664, true, true, kRunnerUid, kSharedGid, 0664},
+      {"everybody may write", false, kOtherUid, kOtherGid, 0666, true, true, kRunnerUid, kRunnerGid, 0666},
+      {"others may read", false, kOtherUid, kOtherGid, 0644, false, false, 0, 0, 0},
+      {"group may read", false, kOtherUid, kSharedGid, 0640, false, false, 0, 0, 0},
+      {"another's read-only", false, kOtherUid, kOtherGid, 0444, false, false, 0, 0, 0},
+      {"own, shared group", false, kRunnerUid, kSharedGid, 0644, true, true, kRunnerUid, kSharedGid, 0644},
+      {"own read-only", false, kRunnerUid, kRunnerGid, 0444, false, true, kRunnerUid, kRunnerGid, 0644},
+  };
+  const Bytes original = big_module();
+  for (const Case& c : cases) {
+    for (const char* backup : {"", "SONG.BAK", "PLIXMOD.BAK"}) {
+      const std::string what = std::string(c.what) + " " + backup;
+      Sandbox box;
+      configure(box);
+      ASSERT_EQ(chown(box.dir.path().c_str(), kRunnerUid, kRunnerGid), 0);
+      write_file(box.path("SONG.MOD"), original);
+      ASSERT_EQ(chown(box.path("SONG.MOD").c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(chmod(box.path("SONG.MOD").c_str(), c.mode), 0);
+      std::vector<std::string> params{"SONG.MOD"};
+      std::vector<std::string> names{"PLIX.CFG", "SONG.MOD"};
+      if (*backup != '\0') {
+        params.push_back(std::string(backup) == "SONG.BAK" ? "/B" : "/S");
+        write_text(box.path(backup), "old backup");
+        ASSERT_EQ(chown(box.path(backup).c_str(), kRunnerUid, kRunnerGid), 0);
+        names.insert(names.begin() + (std::string(backup) < "PLIX.CFG" ? 0 : 1), backup);
+      }
+      ChildRun run;
+      if (c.as_root) {
+        run.status = box.run(params);
+        run.out = box.con.text();
+      } else {
+        run = run_as(UserIds{}, [&](std::string* out) {
+          const int level = box.run(params);
+          *out = box.con.text();
+          return level;
+        });
+      }
+      const bool stamped = *backup != '\0' ? c.stamped_with_backup : c.stamped_without_backup;
+      const struct stat st = stat_of(box.path("SONG.MOD"));
+      EXPECT_EQ(box.dir.names(), names) << what;
+      if (stamped) {
+        EXPECT_EQ(run.status, 0) << what << "\n" << run.out;
+        EXPECT_NE(read_file(box.path("SONG.MOD")), original) << what;
+        EXPECT_EQ(st.st_uid, c.owner_after) << what;
+        EXPECT_EQ(st.st_gid, c.group_after) << what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode_after) << what;
+        if (*backup != '\0') EXPECT_EQ(content(box, backup), original) << what;
+      } else {
+        EXPECT_EQ(run.status, 1) << what << "\n" << run.out;
+        EXPECT_NE(run.out.find("SONG.MOD COULD NOT BE STAMPED CORRECTLY !!!"), std::string::npos) << what << run.out;
+        EXPECT_NE(run.out.find("(The module remains untouched !!!)"), std::string::npos) << what << run.out;
+        EXPECT_EQ(read_file(box.path("SONG.MOD")), original) << what;
+        EXPECT_EQ(st.st_uid, c.owner) << what;
+        EXPECT_EQ(st.st_gid, c.group) << what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << what;
+        if (*backup != '\0') EXPECT_EQ(read_text(box.path(backup)), "old backup") << what;
+      }
+    }
+  }
+}
+
 // Every call of every kind that the file system can fail or cut short, one
 // at a time: the module's name holds its whole old or whole stamped bytes,
 // a backup that exists is whole, no work file is left, and the run says
@@ -180,7 +264,8 @@ TEST(Replacement, EveryFailingCallLeavesTheModuleWhole) {
   };
   const std::vector<FsOp> ops = {FsOp::kCreate, FsOp::kRead,  FsOp::kWrite,  FsOp::kSeek,   FsOp::kFlush,
                                  FsOp::kClose,  FsOp::kSetTime, FsOp::kTakePlace, FsOp::kLink, FsOp::kRename,
-                                 FsOp::kRemove, FsOp::kFind,  FsOp::kGetAttributes, FsOp::kSize};
+                                 FsOp::kRemove, FsOp::kFind,  FsOp::kGetAttributes, FsOp::kSize,
+                                 FsOp::kMayWrite};
   for (const Setup& setup : setups) {
     std::vector<std::string> params{setup.disk_name};
     params.insert(params.end(), setup.switches.begin(), setup.switches.end());

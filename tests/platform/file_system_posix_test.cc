@@ -9,14 +9,21 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
 #include "platform/dos_names.h"
 #include "scratch.h"
+#include "support/other_user.h"
 
 namespace plix {
 namespace {
 
 using testing::CurrentDir;
+using testing::kOtherGid;
+using testing::kOtherUid;
+using testing::kRunnerGid;
+using testing::kRunnerUid;
+using testing::kSharedGid;
 using testing::Scratch;
 
 // Everything a handle reads from the start.
@@ -354,6 +361,45 @@ INSTANTIATE_TEST_SUITE_P(
                       AttrCase{0664, kAttrArchive, 0664}, AttrCase{0600, 0, 0600},
                       AttrCase{0644, kAttrHidden | kAttrSystem, 0644}, AttrCase{0755, kAttrReadOnly, 0555}));
 
+struct ReadOnlyCase {
+  mode_t before;
+  mode_t read_only;  // after setting read-only
+  mode_t writable;   // after clearing it
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << std::oct << c.before; }
+
+class PosixFsReadOnlyState : public PosixFileSystemTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// The attributes as read, written back (also with the archive attribute
+// cleared), leave the mode as it was; only a change of the read-only state
+// changes it.
+TEST_P(PosixFsReadOnlyState, OnlyAChangeOfTheReadOnlyStateChangesTheMode) {
+  const ReadOnlyCase& c = GetParam();
+  uint8_t attr = 0;
+  const std::pair<const char*, std::function<uint8_t()>> writes[] = {
+      {"unchanged", [&] { return attr; }},
+      {"archive cleared", [&] { return static_cast<uint8_t>(attr & 0x1F); }},
+      {"read-only set", [&] { return static_cast<uint8_t>(attr | kAttrReadOnly); }},
+      {"read-only cleared", [&] { return static_cast<uint8_t>(attr & ~kAttrReadOnly); }},
+  };
+  for (const auto& [what, attr_of] : writes) {
+    dir.write("f.txt", "f", c.before);
+    ASSERT_EQ(fs.get_attributes(dir.path("F.TXT"), &attr), kDosOk);
+    const uint8_t written = attr_of();
+    EXPECT_EQ(fs.set_attributes(dir.path("F.TXT"), written), kDosOk) << what;
+    const mode_t expected = (written & kAttrReadOnly) == (attr & kAttrReadOnly) ? c.before
+                            : (written & kAttrReadOnly) != 0                    ? c.read_only
+                                                                                : c.writable;
+    EXPECT_EQ(dir.stat("f.txt").st_mode & 07777, expected) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PosixFsReadOnlyState,
+                         ::testing::Values(ReadOnlyCase{0464, 0464, 0664}, ReadOnlyCase{0644, 0444, 0644},
+                                           ReadOnlyCase{0444, 0444, 0644}, ReadOnlyCase{0600, 0400, 0600},
+                                           ReadOnlyCase{0755, 0555, 0755}, ReadOnlyCase{0466, 0466, 0666}));
+
 TEST_F(PosixFileSystemTest, GetAttributes) {
   dir.write("rw.txt", "x", 0644);
   dir.write("ro.txt", "x", 0444);
@@ -674,6 +720,103 @@ TEST_F(PosixFileSystemTest, TakePlaceByAliasesKeepsTheLongName) {
   const std::vector<DirEntry> found = fs.find(dir.dos("BALLZS~1.MOD"), kMaskFiles);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].long_name, "Ballz Song.mod");
+}
+
+// The work file takes a module's place whatever stands under the work name:
+// a link put there is refused, and what it points to keeps its mode.
+TEST_F(PosixFileSystemTest, TakePlaceRefusesALinkUnderTheWorkName) {
+  dir.write("song.mod", "old", 0666);
+  dir.write("other.txt", "other", 0600);
+  ASSERT_EQ(::symlink("other.txt", dir.path("PLIX$$$.TMP").c_str()), 0);
+  EXPECT_EQ(fs.take_place(dir.dos("PLIX$$$.TMP"), dir.dos("SONG.MOD"), dir.dos("SONG.MOD")), kDosAccessDenied);
+  EXPECT_EQ(dir.read("song.mod"), "old");
+  EXPECT_EQ(dir.stat("other.txt").st_mode & 07777, 0600u);
+  EXPECT_TRUE(S_ISLNK(dir.stat("PLIX$$$.TMP").st_mode));
+}
+
+struct OwnerCase {
+  bool as_root;
+  uid_t owner;  // the model's
+  gid_t group;
+  uid_t owner_after;
+  gid_t group_after;
+};
+
+// The stamped file gets the model's owner where the host lets it be given
+// away (root), else the model's group where the user belongs to it.
+TEST_F(PosixFileSystemTest, TakePlaceGivesTheModelsOwnerAndGroupWhereAllowed) {
+  if (!testing::may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  ASSERT_EQ(::chown(dir.root().c_str(), kRunnerUid, kRunnerGid), 0);
+  // Names from here, which the runner reaches even where the folders above are closed to it.
+  CurrentDir here(dir.root());
+  const OwnerCase cases[] = {
+      {true, kOtherUid, kSharedGid, kOtherUid, kSharedGid},
+      {true, kRunnerUid, kOtherGid, kRunnerUid, kOtherGid},
+      {false, kOtherUid, kSharedGid, kRunnerUid, kSharedGid},
+      {false, kOtherUid, kOtherGid, kRunnerUid, kRunnerGid},
+      {false, kRunnerUid, kSharedGid, kRunnerUid, kSharedGid},
+  };
+  for (const OwnerCase& c : cases) {
+    const std::string what = std::string(c.as_root ? "root" : "runner") + ", model " + std::to_string(c.owner) +
+                             ":" + std::to_string(c.group);
+    dir.write("song.mod", "old", 0664);
+    ASSERT_EQ(::chown(dir.path("song.mod").c_str(), c.owner, c.group), 0);
+    auto place = [&] {
+      Handle h = kNoHandle;
+      if (int e = fs.create("PLIX$$$.TMP", &h)) return e;
+      fs.close(h);
+      return fs.take_place("PLIX$$$.TMP", "SONG.MOD", "SONG.MOD");
+    };
+    const int status = c.as_root ? place() : testing::run_as({}, [&](std::string*) { return place(); }).status;
+    EXPECT_EQ(status, kDosOk) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_uid, c.owner_after) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_gid, c.group_after) << what;
+    EXPECT_EQ(dir.stat("song.mod").st_mode & 07777, 0664u) << what;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"song.mod"})) << what;
+  }
+}
+
+struct MayWriteCase {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool for_root;
+  bool for_runner;
+};
+
+// False only for a file of another owner that the host does not let the
+// process write; the process's own read-only files are writable here.
+TEST_F(PosixFileSystemTest, MayWriteAnswersForOtherOwnersFilesOnly) {
+  bool allowed = true;
+  EXPECT_EQ(fs.may_write(dir.path("NONE.MOD"), &allowed), kDosFileNotFound);
+  EXPECT_FALSE(allowed);
+  dir.write("own.mod", "x", 0444);
+  EXPECT_EQ(fs.may_write(dir.path("OWN.MOD"), &allowed), kDosOk);
+  EXPECT_TRUE(allowed);
+  if (!testing::may_become_other_users()) GTEST_SKIP() << "only root can make files of other owners";
+  ASSERT_EQ(::chown(dir.root().c_str(), kRunnerUid, kRunnerGid), 0);
+  CurrentDir here(dir.root());
+  const MayWriteCase cases[] = {
+      {kRunnerUid, kRunnerGid, 0444, true, true},  {kRunnerUid, kRunnerGid, 0644, true, true},
+      {kRunnerUid, kRunnerGid, 0000, true, true},  {kOtherUid, kOtherGid, 0666, true, true},
+      {kOtherUid, kSharedGid, 0664, true, true},   {kOtherUid, kOtherGid, 0664, true, false},
+      {kOtherUid, kSharedGid, 0644, true, false},  {kOtherUid, kOtherGid, 0444, true, false},
+      {kOtherUid, kOtherGid, 0000, true, false},
+  };
+  for (const MayWriteCase& c : cases) {
+    std::ostringstream what;
+    what << c.owner << ":" << c.group << " " << std::oct << c.mode;
+    dir.write("song.mod", "x", c.mode);
+    ASSERT_EQ(::chown(dir.path("song.mod").c_str(), c.owner, c.group), 0);
+    EXPECT_EQ(fs.may_write("SONG.MOD", &allowed), kDosOk) << what.str();
+    EXPECT_EQ(allowed, c.for_root) << what.str();
+    const testing::ChildRun run = testing::run_as({}, [&](std::string*) {
+      bool runner_allowed = false;
+      if (fs.may_write("SONG.MOD", &runner_allowed) != kDosOk) return 2;
+      return runner_allowed ? 1 : 0;
+    });
+    EXPECT_EQ(run.status, c.for_runner ? 1 : 0) << what.str();
+  }
 }
 
 struct RespellCase {

@@ -74,6 +74,14 @@ int FaultyFileSystem::set_attributes(std::string_view path, uint8_t attr) {
   return real_.set_attributes(path, attr);
 }
 
+int FaultyFileSystem::may_write(std::string_view path, bool* allowed) {
+  if (int e = next(FsOp::kMayWrite, {path}).dos_error) {
+    *allowed = false;
+    return e;
+  }
+  return real_.may_write(path, allowed);
+}
+
 int FaultyFileSystem::open_read(std::string_view path, Handle* h) {
   if (int e = next(FsOp::kOpen, {path}).dos_error) {
     *h = kNoHandle;
