@@ -550,8 +550,11 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
   if (p.empty()) return kDosAccessDenied;
-  // A new name never opens what appeared there since it was looked up.
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (host.found ? 0 : O_EXCL), 0600);
+  // A new name never opens what appeared there since it was looked up, and
+  // a link planted under the name (a work name in a folder others may
+  // write) is never followed to truncate what it points at.
+  const int fd =
+      ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (host.found ? 0 : O_EXCL), 0600);
   if (fd < 0) return dos_error(errno);
   if (!host.found) note_change(p, true);
   *h = fd;

@@ -244,6 +244,13 @@ TEST_F(PosixFileSystemTest, CreatedFilesAreTheOwnersOnly) {
   EXPECT_EQ(dir.stat("WORK.TMP").st_mode & 0777, 0600u);
 }
 
+TEST_F(PosixFileSystemTest, CreateNeverFollowsALink) {
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink("target", dir.path("PLIX$$$.TMP").c_str()), 0);
+  EXPECT_NE(write_file(fs, dir.dos("PLIX$$$.TMP"), "x"), kDosOk);
+  EXPECT_EQ(dir.read("target"), "kept");
+}
+
 TEST_F(PosixFileSystemTest, CreateTruncates) {
   dir.write("WORK.TMP", "a longer content");
   EXPECT_EQ(write_file(fs, dir.path("work.tmp"), "short"), kDosOk);
