@@ -2,7 +2,8 @@
 // identifier, a 4-byte data length and the data. The song message is the
 // CMSG chunk: a filler byte, then text in 40-character lines. Stamp lines
 // are appended to it as further lines, the last old line completed with
-// blanks; an INFO chunk before it is copied unchanged.
+// blanks; an INFO chunk before it is copied unchanged. A module without a
+// CMSG chunk first or right behind INFO is not stamped.
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -122,11 +123,8 @@ uint8_t stamp_dmf(ModuleJob& job) {
   if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return 0;
   size_t header_bytes = sizeof(DmfChunkHeader);
   if (is_chunk(b, "INFO") && !copy_info_chunk(job, &header_bytes)) return 0;
-  if (header_bytes < sizeof(DmfChunkHeader) || !is_chunk(b, "CMSG")) {
-    // No message to extend: the bytes already read still belong in the
-    // work file, the finishing step copies the rest.
-    return write_exact(fs, file.work, b, header_bytes) ? 1 : 0;
-  }
+  // No message to take the lines.
+  if (header_bytes < sizeof(DmfChunkHeader) || !is_chunk(b, "CMSG")) return 0;
   return extend_message(job) ? 1 : 0;
 }
 

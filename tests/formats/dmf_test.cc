@@ -181,29 +181,25 @@ TEST(DmfStamper, ChunkLengthLimit) {
 struct NoMessageCase {
   const char* what;
   std::vector<std::string> order;
-  bool warns;
+  std::string lead;  // shown right before the failure report
 };
 
-// Without a CMSG chunk where the stamper looks, nothing is added and every
-// byte reaches the work file.
-TEST(DmfStamper, NoMessageChunkWhereItLooksLeavesTheModuleAsItWas) {
+// Without a CMSG chunk where the stamper looks no line can go in: the
+// module is not stamped.
+TEST(DmfStamper, NoMessageChunkWhereItLooksIsRefused) {
+  const std::string info =
+      "Working... \a\a\aInfo-Block found...please check DMF after stamping..\nSize :24 Bytes !!!\n";
   const std::vector<NoMessageCase> cases = {
-      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, false},
-      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}, false},
-      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, true},
+      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, "Working... "},
+      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}, "Working... "},
+      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, info},
   };
   for (const NoMessageCase& c : cases) {
+    SCOPED_TRACE(c.what);
     DmfSpec recipe;
     recipe.chunk_order = c.order;
-    DmfLayout layout;
-    const Bytes module = dmf_module(recipe, &layout);
-    Sandbox box;
-    EXPECT_EQ(stamp(box, module, 2), 0) << c.what;
-    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << c.what;
-    EXPECT_NE(box.con.text().find("Working... " + std::string(c.warns ? "\a\a\aInfo-Block" : "OK !!\n")),
-              std::string::npos)
-        << c.what;
-    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+    const Bytes module = dmf_module(recipe, nullptr);
+    expect_not_stamped(stamp_file("SONG.DMF", module, "DMF", numbered_lines(2)), "SONG.DMF", module, c.lead);
   }
 }
 
@@ -239,8 +235,7 @@ CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 // INFO chunk, the chunk header behind it and the CMSG data, and a fault
 // there refuses the module; the finishing step's reads start at the CMSG
 // chunk's end, and a short one of those only makes it read again. The chunk
-// header behind INFO, cut short, is no CMSG header: nothing is added and the
-// module comes out whole.
+// header behind INFO, cut short, is no CMSG header: the module is refused.
 TEST(DmfStamper, EveryReadCutShortOrFailing) {
   DmfLayout layout;
   const Bytes module = failure_module(&layout);
@@ -250,14 +245,13 @@ TEST(DmfStamper, EveryReadCutShortOrFailing) {
   ASSERT_EQ(clean.module_reads(cmsg.offset, cmsg.offset + 1).size(), 1u);
   ASSERT_FALSE(clean.module_reads(message_end).empty());
   kStamper.expect_each_read_faulted(module, clean, [&](const ReadFault& fault) {
-    if (fault.cut && fault.place.at == cmsg.offset) return kLeftAloneEnd;
     const bool stamped = fault.cut && fault.place.at >= message_end;
     return stamped ? kStampedEnd : kRefusedEnd;
   });
 }
 
 // Even when "CMSG" arrives but its length does not all come.
-TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
+TEST(DmfStamper, ChunkHeaderBehindInfoCutShortIsRefused) {
   DmfLayout layout;
   const Bytes module = failure_module(&layout);
   const CleanRun clean = clean_run(module);
@@ -267,7 +261,7 @@ TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
   for (size_t bytes : {0u, 4u, 7u}) {
     Sandbox box;
     box.fs.cut_short(FsOp::kRead, reads[0], bytes);
-    EXPECT_EQ(stamp(box, module, 2), 0) << bytes;
+    EXPECT_EQ(stamp(box, module, 2), 1) << bytes;
     EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << bytes;
     EXPECT_EQ(box.dir.names(), kUntouched) << bytes;
   }

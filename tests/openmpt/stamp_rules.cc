@@ -336,11 +336,7 @@ Expected expect_dmf(const Bytes& b, const std::vector<std::string>& values) {
     if (length > kMaxChunk || at + 8 + length > b.size()) return refused("INFO chunk of " + str(length) + " bytes");
     at += 8 + length;
   }
-  if (at + 8 > b.size() || id_at(at) != "CMSG") {
-    Expected e = stamped("no message chunk where the rules look: nothing to add");
-    e.image = b;
-    return e;
-  }
+  if (at + 8 > b.size() || id_at(at) != "CMSG") return refused("no message chunk where the rules look");
   const uint32_t length = get32(b, at + 4);
   if (length > kMaxChunk || at + 8 + length > b.size()) return refused("message chunk of " + str(length) + " bytes");
   const size_t n = values.size();
