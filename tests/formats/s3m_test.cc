@@ -1,7 +1,7 @@
 // The S3M stamper, run through the whole program: which instruments take the
 // lines, how the front of the module is rebuilt when instruments are
-// appended, which modules it refuses and what happens when a file operation
-// fails.
+// appended, a panning table read inside the instrument block, which modules
+// it refuses and what happens when a file operation fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -405,6 +405,49 @@ TEST(S3mStamper, RefusesParapointersThatWouldOverflow) {
   }
 }
 
+// ------------------------------------------------ a panning table inside the block
+
+// The panning flag with the first header less than the table's 32 bytes
+// behind the pattern parapointers: players read the table there, into the
+// header. The block moves behind the grown tables and the 32 bytes go in
+// front of it as they were read, also where nothing is appended.
+TEST(S3mStamper, APanningTableReadInsideTheBlockIsKept) {
+  struct Case {
+    const char* what;
+    Bytes module;
+    unsigned first;  // the instrument that takes line 1 of 5
+    unsigned shift;
+    size_t new_block;
+  };
+  const Bytes ten = build(front(10));
+  S3mSpec early = front(10, 3, 2, 0, true);
+  early.panning_in_block = true;
+  S3mSpec blank_tail = spec_of(named_up_to(3, 20), [](S3mSpec& s) {
+    s.default_panning = true;
+    s.panning_in_block = true;
+    s.gap_paragraphs = 1;
+  });
+  S3mSpec tight = front(10, 4, 4, 0, true);
+  tight.panning_in_block = true;
+  // Tables end at 123 (at 143 for 20 instruments, at 128 for four orders
+  // and four patterns); the block is at 128 (at 160 and 128).
+  const std::vector<Case> cases = {
+      {"the flag set on a module without the table", patched(ten, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}}),
+       11, 28, 176},
+      {"five bytes of the table in front of the block", build(early), 11, 28, 176},
+      {"nothing appended: the block still moves", build(blank_tail), 4, 1, 176},
+      {"the whole table inside the first header", build(tight), 11, 28, 176},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.module[53], 252);
+    ASSERT_LT(header_at(c.module, 1), tables_end(c.module));
+    const StampRun got = stamp(c.module, 5);
+    expect_rebuilt(c.module, got, c.first, 5, c.shift);
+    EXPECT_EQ(header_at(got.after, 1), c.new_block);
+  }
+}
+
 // ------------------------------------------------ modules that do not fit
 
 TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
@@ -434,7 +477,8 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"instrument 3 not behind instrument 2", patched(ten, {{103, 19}})},
       {"instruments 1 and 2 swapped", swapped},
       {"block in front of the tables' end", lowered},
-      {"a panning table claimed where the block lies", patched(ten, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}})},
+      {"a panning flag and the block inside the pattern parapointers",
+       patched(lowered, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}})},
       {"block outside the bytes read", beyond},
       {"a pattern inside the block", patched(ten, {{119, 57}})},
       {"a pattern in front of the block", patched(ten, {{121, 7}})},
