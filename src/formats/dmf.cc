@@ -75,25 +75,27 @@ bool read_chunk_data(ModuleJob& job, uint32_t length) {
   return length <= kMaxChunkData && read_exact(job.fs, job.file.module, job.buffer.data + kChunkData, length);
 }
 
-// Copies the INFO chunk at the buffer's start with the warning and reads
-// the next chunk header in its place; `header_bytes` says how much of it
-// came.
-bool copy_info_chunk(ModuleJob& job, size_t* header_bytes) {
+// Copies the INFO chunk at the buffer's start and reads the next chunk
+// header in its place.
+bool copy_info_chunk(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
-  show(job.con, kInfoFound);
   const uint32_t length = chunk_length(b);
-  if (!read_chunk_data(job, length)) return false;
-  show(job.con, kInfoSize, {number_arg(length)});
-  return write_exact(job.fs, job.file.work, b, kChunkData + length) &&
-         job.fs.read(job.file.module, b, sizeof(DmfChunkHeader), header_bytes) == 0;
+  return read_chunk_data(job, length) && write_exact(job.fs, job.file.work, b, kChunkData + length) &&
+         read_exact(job.fs, job.file.module, b, sizeof(DmfChunkHeader));
 }
 
-// The CMSG chunk at the buffer's start, its last line completed with blanks
-// and the stamp lines behind it, its length counting them.
+// Whether the message text (behind the filler byte) of the CMSG chunk read
+// at the buffer's start ends with the stamp lines as whole lines.
+bool message_carries_lines(const uint8_t* b, const StampLineList& lines) {
+  const uint32_t length = chunk_length(b);
+  return length != 0 && ends_with_stamp_lines(b + kChunkData + 1, length - 1, lines, sizeof(DmfMessageLine));
+}
+
+// The CMSG chunk read at the buffer's start, its last line completed with
+// blanks and the stamp lines behind it, its length counting them.
 bool extend_message(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   const uint32_t length = chunk_length(b);
-  if (!read_chunk_data(job, length)) return false;
   const StampLineList& lines = job.lines[kDmf];
   constexpr uint32_t kLine = sizeof(DmfMessageLine);
   // Players skip one filler byte before the text; an empty chunk gets one.
@@ -121,11 +123,18 @@ uint8_t stamp_dmf(ModuleJob& job) {
   if (!open_song_message(job, kOpening)) return 0;
   if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return 0;
   if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return 0;
-  size_t header_bytes = sizeof(DmfChunkHeader);
-  if (is_chunk(b, "INFO") && !copy_info_chunk(job, &header_bytes)) return 0;
+  const bool info = is_chunk(b, "INFO");
+  const uint32_t info_length = info ? chunk_length(b) : 0;
+  if (info && !copy_info_chunk(job)) return 0;
   // No message to take the lines.
-  if (header_bytes < sizeof(DmfChunkHeader) || !is_chunk(b, "CMSG")) return 0;
-  return extend_message(job) ? 1 : 0;
+  if (!is_chunk(b, "CMSG") || !read_chunk_data(job, chunk_length(b))) return 0;
+  if (message_carries_lines(b, job.lines[kDmf])) return report_already_stamped(job.con);
+  // Only a module that is stamped needs checking afterwards.
+  if (info) {
+    show(job.con, kInfoFound);
+    show(job.con, kInfoSize, {number_arg(info_length)});
+  }
+  return extend_message(job) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -23,6 +23,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
 namespace plix {
@@ -232,6 +233,23 @@ bool find_first_slot(const uint8_t* b, const Front& f, unsigned* first) {
   return true;
 }
 
+// Whether the module already carries the lines: its names up to the last
+// named one end with them or, where the lines would pass instrument 99 and
+// move down to end there, instruments up to 99 hold them. Instrument 1
+// counts as named, as for the placement.
+bool carries_lines(const uint8_t* b, const Front& f, const StampLineList& lines) {
+  StampedNames names(kNameSize);
+  for (unsigned n = 1; n <= f.instruments; ++n) names.add(b + name_at(b, f, n), n == 1);
+  const unsigned count = static_cast<unsigned>(lines.count());
+  if (names.end_with(lines, count)) return true;
+  if (names.last_used() + count <= kMaxInstruments || f.instruments < kMaxInstruments) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned n = kMaxInstruments + 1 - count + i;
+    if (std::memcmp(b + name_at(b, f, n), lines.lines[i].data(), kNameSize) != 0) return false;
+  }
+  return true;
+}
+
 enum class Placement : uint8_t { kPlaced, kNotStampable, kWouldOverwrite };
 
 // Where the lines go: behind the last named instrument, appending up to 99;
@@ -400,11 +418,13 @@ bool probe_s3m(const uint8_t* block, size_t size) {
 uint8_t stamp_s3m(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   show_module(job.con, b);
-  if (!create_work_file(job)) return 0;
-
   Front f;
-  if (!read_front(b, job.file.first_read, &f)) return 0;
+  const bool front_read = read_front(b, job.file.first_read, &f);
   const StampLineList& lines = job.lines[kS3m];
+  // Told before anything is written.
+  if (front_read && carries_lines(b, f, lines)) return report_already_stamped(job.con);
+  if (!create_work_file(job) || !front_read) return 0;
+
   Slots s;
   const Placement placement =
       place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
@@ -416,7 +436,7 @@ uint8_t stamp_s3m(ModuleJob& job) {
   grow_front(b, f, s, p);
   if (!write_lines(b, f, s, p, lines)) return 0;
   move_sample_pointers(b, f, s, p);
-  return write_front(job, f, p) ? 1 : 0;
+  return write_front(job, f, p) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -262,6 +262,8 @@ class MainBlock {
         if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
         show(con_, msg::kOk);
       }
+      // An already stamped module or archive counts as stamped, but its own
+      // message ends its report: "OK !!" tells of a file written anew.
       show(con_, msg::kLineEnd);
     }
   }

@@ -1,7 +1,7 @@
 // The DMF stamper through the whole program: lines appended to the CMSG
-// chunk behind the blank-completed last line, an INFO chunk before it,
-// modules without a message, the chunk-length limit, and reads and writes
-// that fail on the way.
+// chunk behind the blank-completed last line, an INFO chunk before it, a
+// message that already ends with the lines, modules without a message, the
+// chunk-length limit, and reads and writes that fail on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,8 @@ TEST(DmfStamper, EmptyMessageChunkGetsAFillerByteFirst) {
   EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), 0, 2));
 }
 
-TEST(DmfStamper, StampingAgainAppendsAgain) {
+// Other lines than those the message ends with are appended again.
+TEST(DmfStamper, StampingAgainWithOtherLinesAppendsAgain) {
   DmfSpec recipe;
   recipe.text = std::string(50, 'm');
   DmfLayout layout;
@@ -100,10 +101,68 @@ TEST(DmfStamper, StampingAgainAppendsAgain) {
   Sandbox box;
   ASSERT_EQ(stamp(box, module, 2), 0);
   const Bytes once = read_file(box.path("SONG.DMF"));
+  write_text(box.path("PLIX.CFG"), "DMF stamp 1\nDMF stamp 2\nDMF stamp 3\n");
   EXPECT_EQ(box.run({"SONG.DMF"}), 0);
   DmfChunkPlace cmsg = chunk(layout, "CMSG");
   cmsg.length += 30 + 2 * 40;
-  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(once, cmsg, 0, 2));
+  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(once, cmsg, 0, 3));
+}
+
+// The same lines again: the module is left as it was, also behind INFO,
+// whose warning is for modules that are stamped.
+TEST(DmfStamper, TheSameLinesAgainLeaveTheModuleAlone) {
+  for (bool info : {false, true}) {
+    SCOPED_TRACE(info ? "behind INFO" : "no INFO");
+    DmfSpec recipe;
+    recipe.info = info;
+    recipe.text = std::string(50, 'm');
+    const Bytes module = dmf_module(recipe, nullptr);
+    const Rerun got = stamp_twice("SONG.DMF", module, "DMF", numbered_lines(3), numbered_lines(3));
+    ASSERT_EQ(got.once.level, 0);
+    expect_already_stamped(got.again, "SONG.DMF", got.once.after);
+    EXPECT_EQ(got.again.out.find("Info-Block"), std::string::npos) << got.again.out;
+  }
+}
+
+struct CarriedCase {
+  const char* what;
+  std::string text;  // behind the filler byte
+  bool carried;
+};
+
+std::string dmf_line(const std::string& text) {
+  std::string line = text;
+  line.resize(40, '\0');
+  return line;
+}
+
+// The text ends with the two lines as whole 40-byte lines, byte for byte.
+TEST(DmfStamper, WhenTheMessageAlreadyCarriesTheLines) {
+  const std::string both = dmf_line("line 1") + dmf_line("line 2");
+  const std::vector<CarriedCase> cases = {
+      {"the lines alone", both, true},
+      {"behind a whole line", std::string(40, 'm') + both, true},
+      {"behind a line of blanks", std::string(40, ' ') + both, true},
+      {"not on a line's start", std::string(41, 'm') + both, false},
+      {"only the last line", std::string(40, 'm') + dmf_line("line 2"), false},
+      {"in the other order", dmf_line("line 2") + dmf_line("line 1"), false},
+      {"a line padded with blanks", dmf_line("line 1") + "line 2" + std::string(34, ' '), false},
+      {"a line behind them", both + std::string(40, 'm'), false},
+  };
+  for (const CarriedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DmfSpec recipe;
+    recipe.text = c.text;
+    DmfLayout layout;
+    const Bytes module = dmf_module(recipe, &layout);
+    const StampRun got = stamp_file("SONG.DMF", module, "DMF", numbered_lines(2));
+    if (c.carried) {
+      expect_already_stamped(got, "SONG.DMF", module);
+    } else {
+      EXPECT_EQ(got.level, 0) << got.out;
+      EXPECT_GT(got.after.size(), module.size());
+    }
+  }
 }
 
 TEST(DmfStamper, TellsWhatItFound) {
@@ -181,25 +240,22 @@ TEST(DmfStamper, ChunkLengthLimit) {
 struct NoMessageCase {
   const char* what;
   std::vector<std::string> order;
-  std::string lead;  // shown right before the failure report
 };
 
 // Without a CMSG chunk where the stamper looks no line can go in: the
-// module is not stamped.
+// module is not stamped, without the INFO warning.
 TEST(DmfStamper, NoMessageChunkWhereItLooksIsRefused) {
-  const std::string info =
-      "Working... \a\a\aInfo-Block found...please check DMF after stamping..\nSize :24 Bytes !!!\n";
   const std::vector<NoMessageCase> cases = {
-      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, "Working... "},
-      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}, "Working... "},
-      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, info},
+      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}},
+      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}},
+      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}},
   };
   for (const NoMessageCase& c : cases) {
     SCOPED_TRACE(c.what);
     DmfSpec recipe;
     recipe.chunk_order = c.order;
     const Bytes module = dmf_module(recipe, nullptr);
-    expect_not_stamped(stamp_file("SONG.DMF", module, "DMF", numbered_lines(2)), "SONG.DMF", module, c.lead);
+    expect_not_stamped(stamp_file("SONG.DMF", module, "DMF", numbered_lines(2)), "SONG.DMF", module);
   }
 }
 
