@@ -277,6 +277,7 @@ class MainBlock {
     switch (result.outcome) {
       case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
       case ArchiveOutcome::kRepacked: return Outcome::kStamped;
+      case ArchiveOutcome::kAlreadyStamped: return Outcome::kAlreadyStamped;
       case ArchiveOutcome::kNotRepacked: break;
     }
     return Outcome::kNotStamped;
