@@ -29,17 +29,25 @@ StampLineList line_list(const std::vector<std::string>& texts) {
   return list;
 }
 
+// `stem` and the number: appended, as GCC 12 takes a short literal plus a
+// string for an overlapping copy.
+std::string numbered(const char* stem, unsigned i) {
+  std::string text = stem;
+  text += std::to_string(i);
+  return text;
+}
+
 // "L1" to "Ln".
 std::vector<std::string> lines_up_to(unsigned n) {
   std::vector<std::string> lines;
-  for (unsigned i = 1; i <= n; ++i) lines.push_back("L" + std::to_string(i));
+  for (unsigned i = 1; i <= n; ++i) lines.push_back(numbered("L", i));
   return lines;
 }
 
 // `before` names "nK", then `lines`, then `blanks` blank names.
 std::vector<std::string> table(unsigned before, const std::vector<std::string>& lines, unsigned blanks) {
   std::vector<std::string> names;
-  for (unsigned i = 1; i <= before; ++i) names.push_back("n" + std::to_string(i));
+  for (unsigned i = 1; i <= before; ++i) names.push_back(numbered("n", i));
   names.insert(names.end(), lines.begin(), lines.end());
   names.resize(names.size() + blanks);
   return names;
