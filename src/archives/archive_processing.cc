@@ -145,9 +145,12 @@ class ArchiveProcessing {
     result_.outcome = ArchiveOutcome::kNotRepacked;
     return result_;
   }
+  // Restored with no member changed: as it was, or already stamped.
   ArchiveResult restored() {
     restore();
-    return not_processed();
+    if (!members_already_stamped_) return not_processed();
+    result_.outcome = ArchiveOutcome::kAlreadyStamped;
+    return result_;
   }
 
   // 1: state 1 when the archive's own program is missing, or nothing could
@@ -288,7 +291,8 @@ class ArchiveProcessing {
   }
 
   // 10: through module recognition, as the main loop does it; members
-  // never get backups (the options are off). True when one was taken.
+  // never get backups (the options are off). True when one was taken that
+  // did not already carry the lines.
   bool stamp_members() {
     ModuleJob& outer = job_.module;
     CurrentFile member;
@@ -305,6 +309,8 @@ class ArchiveProcessing {
       const Outcome outcome = recognize_module(job);
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kMemberUnknown);
+      } else if (outcome == Outcome::kAlreadyStamped) {
+        members_already_stamped_ = true;
       } else {
         handled = true;
         if (outcome == Outcome::kStamped) show(con_, msg::kOk);
@@ -423,6 +429,7 @@ class ArchiveProcessing {
   std::vector<DirEntry> members_;
   std::vector<uint8_t*> nodes_;
   ArchiveResult result_;
+  bool members_already_stamped_ = false;
 };
 
 }  // namespace

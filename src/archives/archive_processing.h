@@ -17,6 +17,7 @@ enum class ArchiveOutcome : uint8_t {
   kNotAnArchive,  // its extension is in no archive list: nothing was done
   kRepacked,
   kNotRepacked,   // taken, and given up (the archive is as it was)
+  kAlreadyStamped,  // every module taken in it already stamped: restored as it was
 };
 
 struct ArchiveResult {

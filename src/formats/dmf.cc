@@ -2,7 +2,8 @@
 // identifier, a 4-byte data length and the data. The song message is the
 // CMSG chunk: a filler byte, then text in 40-character lines. Stamp lines
 // are appended to it as further lines, the last old line completed with
-// blanks; an INFO chunk before it is copied unchanged.
+// blanks; an INFO chunk before it is copied unchanged. A module without a
+// CMSG chunk first or right behind INFO is not stamped.
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -74,25 +75,27 @@ bool read_chunk_data(ModuleJob& job, uint32_t length) {
   return length <= kMaxChunkData && read_exact(job.fs, job.file.module, job.buffer.data + kChunkData, length);
 }
 
-// Copies the INFO chunk at the buffer's start with the warning and reads
-// the next chunk header in its place; `header_bytes` says how much of it
-// came.
-bool copy_info_chunk(ModuleJob& job, size_t* header_bytes) {
+// Copies the INFO chunk at the buffer's start and reads the next chunk
+// header in its place.
+bool copy_info_chunk(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
-  show(job.con, kInfoFound);
   const uint32_t length = chunk_length(b);
-  if (!read_chunk_data(job, length)) return false;
-  show(job.con, kInfoSize, {number_arg(length)});
-  return write_exact(job.fs, job.file.work, b, kChunkData + length) &&
-         job.fs.read(job.file.module, b, sizeof(DmfChunkHeader), header_bytes) == 0;
+  return read_chunk_data(job, length) && write_exact(job.fs, job.file.work, b, kChunkData + length) &&
+         read_exact(job.fs, job.file.module, b, sizeof(DmfChunkHeader));
 }
 
-// The CMSG chunk at the buffer's start, its last line completed with blanks
-// and the stamp lines behind it, its length counting them.
+// Whether the message text (behind the filler byte) of the CMSG chunk read
+// at the buffer's start ends with the stamp lines as whole lines.
+bool message_carries_lines(const uint8_t* b, const StampLineList& lines) {
+  const uint32_t length = chunk_length(b);
+  return length != 0 && ends_with_stamp_lines(b + kChunkData + 1, length - 1, lines, sizeof(DmfMessageLine));
+}
+
+// The CMSG chunk read at the buffer's start, its last line completed with
+// blanks and the stamp lines behind it, its length counting them.
 bool extend_message(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   const uint32_t length = chunk_length(b);
-  if (!read_chunk_data(job, length)) return false;
   const StampLineList& lines = job.lines[kDmf];
   constexpr uint32_t kLine = sizeof(DmfMessageLine);
   // Players skip one filler byte before the text; an empty chunk gets one.
@@ -120,14 +123,18 @@ uint8_t stamp_dmf(ModuleJob& job) {
   if (!open_song_message(job, kOpening)) return 0;
   if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return 0;
   if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return 0;
-  size_t header_bytes = sizeof(DmfChunkHeader);
-  if (is_chunk(b, "INFO") && !copy_info_chunk(job, &header_bytes)) return 0;
-  if (header_bytes < sizeof(DmfChunkHeader) || !is_chunk(b, "CMSG")) {
-    // No message to extend: the bytes already read still belong in the
-    // work file, the finishing step copies the rest.
-    return write_exact(fs, file.work, b, header_bytes) ? 1 : 0;
+  const bool info = is_chunk(b, "INFO");
+  const uint32_t info_length = info ? chunk_length(b) : 0;
+  if (info && !copy_info_chunk(job)) return 0;
+  // No message to take the lines.
+  if (!is_chunk(b, "CMSG") || !read_chunk_data(job, chunk_length(b))) return 0;
+  if (message_carries_lines(b, job.lines[kDmf])) return report_already_stamped(job.con);
+  // Only a module that is stamped needs checking afterwards.
+  if (info) {
+    show(job.con, kInfoFound);
+    show(job.con, kInfoSize, {number_arg(info_length)});
   }
-  return extend_message(job) ? 1 : 0;
+  return extend_message(job) ? kStampedResult : 0;
 }
 
 }  // namespace plix

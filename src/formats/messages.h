@@ -13,4 +13,14 @@ inline constexpr Message kRefusal{.color = kRed,
                                   .ends_after = 1};
 inline constexpr Message kAfterRefusal{.color = kLightGrey};
 
+// The module already carries this run's lines: no error, so no bells and
+// no pause.
+inline constexpr Message kAlreadyStamped{.color = kYellow,
+                                         .ends_ahead = 2,
+                                         .blanks = 18,
+                                         .text = "Module is already stamped with these lines !",
+                                         .ends_after = 1};
+inline constexpr Message kLeftUntouched{.blanks = 23, .text = "(The module remains untouched !!!)", .ends_after = 1};
+inline constexpr Message kAfterAlreadyStamped{.color = kLightGrey};
+
 }  // namespace plix::format_messages

@@ -172,7 +172,9 @@ uint8_t stamp_mod(ModuleJob& job) {
   // 15-sample module ("st-01:" disk names), so those are never written over.
   const SlotRules rules{.examine_slot_1 = false,
                         .overwrite_allowed = !job.options.never_overwrite && layout != &kLayout15};
-  return place_stamp_lines(con, block, name_slots(*layout), job.lines[kMod], rules) ? 1 : 0;
+  const NameSlotTable slots = name_slots(*layout);
+  if (carries_stamp_lines(block, slots, job.lines[kMod], rules)) return report_already_stamped(con);
+  return place_stamp_lines(con, block, slots, job.lines[kMod], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -68,7 +68,8 @@ uint8_t stamp_mtm(ModuleJob& job) {
 
   // A blank name in slot 1 takes a line as well.
   const SlotRules rules{.examine_slot_1 = true, .overwrite_allowed = !job.options.never_overwrite};
-  return place_stamp_lines(con, b, slots, job.lines[kMtm], rules) ? 1 : 0;
+  if (carries_stamp_lines(b, slots, job.lines[kMtm], rules)) return report_already_stamped(con);
+  return place_stamp_lines(con, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

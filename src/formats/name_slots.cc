@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
 namespace plix {
@@ -10,6 +11,9 @@ namespace plix {
 namespace {
 
 uint8_t* slot_name(uint8_t* block, const NameSlotTable& table, size_t slot) {
+  return block + table.first + table.stride * (slot - 1);
+}
+const uint8_t* slot_name(const uint8_t* block, const NameSlotTable& table, size_t slot) {
   return block + table.first + table.stride * (slot - 1);
 }
 
@@ -43,6 +47,13 @@ bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table,
   }
   for (size_t i = 0; i < count; ++i) std::memcpy(slot_name(block, table, first + i), lines.lines[i].data(), table.width);
   return true;
+}
+
+bool carries_stamp_lines(const uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
+                         const SlotRules& rules) {
+  StampedNames names(table.width);
+  for (size_t n = 1; n <= table.slots; ++n) names.add(slot_name(block, table, n), n == 1 && !rules.examine_slot_1);
+  return names.end_with(lines, std::min(lines.count(), table.slots));
 }
 
 }  // namespace plix

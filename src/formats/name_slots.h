@@ -44,4 +44,10 @@ struct SlotRules {
 bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
                        const SlotRules& rules);
 
+// Whether the names up to the last used slot already end with the lines as
+// place_stamp_lines writes them: all of them, or in a table of fewer slots
+// than lines the first lines, one in every slot.
+bool carries_stamp_lines(const uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
+                         const SlotRules& rules);
+
 }  // namespace plix

@@ -6,6 +6,12 @@
 // are left, empty instruments are appended (up to 99), which rebuilds the
 // front of the module: the tables grow, the instrument block moves up and
 // every parapointer behind it is increased by the distance the rest moves.
+// Early Scream Tracker 3 versions set the panning flag with the first header
+// less than the table's 32 bytes behind the pattern parapointers; players
+// read the table there all the same, into that header, so the rebuild puts
+// those 32 bytes in front of the moved block as they were.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -17,6 +23,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
 namespace plix {
@@ -132,6 +139,9 @@ struct Front {
   size_t block_end = 0;  // byte offset behind the old instrument headers
   size_t behind = 0;     // the paragraph there: what lies from here on moves
   size_t instrument_table = 0, pattern_table = 0, tables_end = 0;
+  // The panning table as players read it, where it reaches into the block.
+  bool panning_in_block = false;
+  std::array<uint8_t, kPanningTableSize> panning_table{};
 
   // Byte offsets of instrument n's parapointer (from 1) and of pattern g's
   // (from 0).
@@ -185,12 +195,17 @@ bool read_front(const uint8_t* b, size_t size, Front* f) {
   if (!counts_fit(b, f)) return false;
   f->instrument_table = kHeaderSize + f->orders;
   f->pattern_table = f->instrument_pointer_at(f->instruments + 1);
-  f->tables_end = f->pattern_pointer_at(f->patterns) + (f->panning ? kPanningTableSize : 0);
+  const size_t pointers_end = f->pattern_pointer_at(f->patterns);
+  f->tables_end = pointers_end + (f->panning ? kPanningTableSize : 0);
   if (f->tables_end > size) return false;
   f->first = instrument_pointer(b, *f, 1);
   if (!instruments_contiguous(b, *f)) return false;
   f->block_end = header_at(f->first, f->instruments);
-  if (at_paragraph(f->first) < f->tables_end || f->block_end > size) return false;
+  f->panning_in_block = f->panning && at_paragraph(f->first) < f->tables_end;
+  const size_t tables_own_end = f->panning_in_block ? pointers_end : f->tables_end;
+  if (at_paragraph(f->first) < tables_own_end || f->block_end > size) return false;
+  // Kept as read: the rebuild moves the header it overlaps and may change it.
+  if (f->panning_in_block) std::memcpy(f->panning_table.data(), b + pointers_end, kPanningTableSize);
   f->behind = f->block_end / kParagraph;
   return patterns_and_samples_behind_block(b, *f);
 }
@@ -215,6 +230,23 @@ bool find_first_slot(const uint8_t* b, const Front& f, unsigned* first) {
     --k;
   }
   *first = k;
+  return true;
+}
+
+// Whether the module already carries the lines: its names up to the last
+// named one end with them or, where the lines would pass instrument 99 and
+// move down to end there, instruments up to 99 hold them. Instrument 1
+// counts as named, as for the placement.
+bool carries_lines(const uint8_t* b, const Front& f, const StampLineList& lines) {
+  StampedNames names(kNameSize);
+  for (unsigned n = 1; n <= f.instruments; ++n) names.add(b + name_at(b, f, n), n == 1);
+  const unsigned count = static_cast<unsigned>(lines.count());
+  if (names.end_with(lines, count)) return true;
+  if (names.last_used() + count <= kMaxInstruments || f.instruments < kMaxInstruments) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned n = kMaxInstruments + 1 - count + i;
+    if (std::memcmp(b + name_at(b, f, n), lines.lines[i].data(), kNameSize) != 0) return false;
+  }
   return true;
 }
 
@@ -260,7 +292,9 @@ bool pattern_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
 // False when the rebuilt front does not fit the buffer or a parapointer
 // cannot follow the move.
 bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
-  const size_t grown_end = f.instrument_pointer_at(s.last + 1) + 2 * f.patterns + (f.panning ? kPanningTableSize : 0);
+  size_t grown_end = f.instrument_pointer_at(s.last + 1) + 2 * f.patterns + (f.panning ? kPanningTableSize : 0);
+  // A panning table read inside the block goes in front of it.
+  if (f.panning_in_block) grown_end = std::max(grown_end, f.tables_end);
   if (at_paragraph(f.first) <= grown_end) p->room = (grown_end - at_paragraph(f.first)) / kParagraph + 1;
   p->shift = kParagraphsPerInstrument * s.appended + p->room;
   p->new_first = f.first + p->room;
@@ -286,10 +320,11 @@ void move_instrument_block(uint8_t* b, const Front& f, const Plan& p) {
 // The pattern parapointers go behind the grown instrument table, each moved
 // on by the shift. The panning table lies highest and goes first; then the
 // pattern parapointers, from the last down, so none is overwritten unmoved.
+// A panning table read inside the block is put back once all has moved.
 void move_pattern_table(uint8_t* b, const Front& f, const Slots& s, size_t shift) {
   Front grown = f;
-  grown.pattern_table = f.instrument_pointer_at(s.last + 1);
-  if (f.panning && s.appended > 0) {
+  grown.pattern_table = f.instrument_pointer_at(s.total + 1);
+  if (f.panning && !f.panning_in_block && s.appended > 0) {
     std::memmove(b + grown.pattern_pointer_at(f.patterns), b + f.pattern_pointer_at(f.patterns), kPanningTableSize);
   }
   for (unsigned g = f.patterns; g-- > 0;) {
@@ -309,9 +344,13 @@ void append_instrument_pointers(uint8_t* b, const Front& f, const Slots& s) {
 void grow_front(uint8_t* b, const Front& f, const Slots& s, const Plan& p) {
   if (s.appended > 0) put_le16(b + kInstrumentCountAt, static_cast<uint16_t>(s.last));
   if (p.room > 0) move_instrument_block(b, f, p);
-  if (s.last >= f.instruments) move_pattern_table(b, f, s, p.shift);
+  if (s.last >= f.instruments || p.room > 0) move_pattern_table(b, f, s, p.shift);
   append_instrument_pointers(b, f, s);
   if (p.special_moves) put_le16(b + kSpecialAt, static_cast<uint16_t>(p.special + p.shift));
+  if (f.panning_in_block) {
+    const size_t pointers_end = f.instrument_pointer_at(s.total + 1) + 2 * f.patterns;
+    std::memcpy(b + pointers_end, f.panning_table.data(), kPanningTableSize);
+  }
 }
 
 // An appended instrument: an empty sample at full volume.
@@ -379,11 +418,13 @@ bool probe_s3m(const uint8_t* block, size_t size) {
 uint8_t stamp_s3m(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   show_module(job.con, b);
-  if (!create_work_file(job)) return 0;
-
   Front f;
-  if (!read_front(b, job.file.first_read, &f)) return 0;
+  const bool front_read = read_front(b, job.file.first_read, &f);
   const StampLineList& lines = job.lines[kS3m];
+  // Told before anything is written.
+  if (front_read && carries_lines(b, f, lines)) return report_already_stamped(job.con);
+  if (!create_work_file(job) || !front_read) return 0;
+
   Slots s;
   const Placement placement =
       place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
@@ -395,7 +436,7 @@ uint8_t stamp_s3m(ModuleJob& job) {
   grow_front(b, f, s, p);
   if (!write_lines(b, f, s, p, lines)) return 0;
   move_sample_pointers(b, f, s, p);
-  return write_front(job, f, p) ? 1 : 0;
+  return write_front(job, f, p) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -67,7 +67,8 @@ uint8_t stamp_six69(ModuleJob& job) {
   // Slot 1 is never looked at: it keeps its name, even a blank one, unless
   // the lines are written over names.
   const SlotRules rules{.examine_slot_1 = false, .overwrite_allowed = !job.options.never_overwrite};
-  return place_stamp_lines(con, b, slots, job.lines[k669], rules) ? 1 : 0;
+  if (carries_stamp_lines(b, slots, job.lines[k669], rules)) return report_already_stamped(con);
+  return place_stamp_lines(con, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

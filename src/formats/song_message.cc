@@ -1,5 +1,8 @@
 #include "formats/song_message.h"
 
+#include <cstring>
+#include <string>
+
 #include "core/file_io.h"
 #include "formats/stamper.h"
 
@@ -29,6 +32,17 @@ bool open_song_message(ModuleJob& job, const SongMessageOpening& opening) {
 bool append_stamp_lines(ModuleJob& job, const StampLineList& lines, size_t line_size) {
   for (const std::string& line : lines.lines) {
     if (!write_exact(job.fs, job.file.work, line.data(), line_size)) return false;
+  }
+  return true;
+}
+
+bool ends_with_stamp_lines(const uint8_t* text, size_t size, const StampLineList& lines, size_t line_size) {
+  const size_t need = line_size * lines.count();
+  if (lines.empty() || lines.width != line_size || size % line_size != 0 || size < need) return false;
+  const uint8_t* at = text + size - need;
+  for (const std::string& line : lines.lines) {
+    if (std::memcmp(at, line.data(), line_size) != 0) return false;
+    at += line_size;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/message.h"
 #include "core/module_job.h"
@@ -27,5 +28,9 @@ bool open_song_message(ModuleJob& job, const SongMessageOpening& opening);
 // Writes every stamp line to the work file as a message line of
 // `line_size` bytes. False when a write falls short.
 bool append_stamp_lines(ModuleJob& job, const StampLineList& lines, size_t line_size);
+
+// Whether the `size` bytes of message text end with every stamp line as a
+// whole message line of `line_size` bytes, byte for byte as appended.
+bool ends_with_stamp_lines(const uint8_t* text, size_t size, const StampLineList& lines, size_t line_size);
 
 }  // namespace plix

@@ -11,6 +11,13 @@ void write_refusal(Console& con) {
   show(con, format_messages::kAfterRefusal);
 }
 
+uint8_t report_already_stamped(Console& con) {
+  show(con, format_messages::kAlreadyStamped);
+  show(con, format_messages::kLeftUntouched);
+  show(con, format_messages::kAfterAlreadyStamped);
+  return kAlreadyStampedResult;
+}
+
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n) {
   std::string text;
   for (size_t i = 0; i < n; ++i) {

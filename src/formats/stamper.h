@@ -4,9 +4,10 @@
 // just behind the first read (closed for the types that reopen it), the
 // transfer buffer holding the first `first_read` bytes of the file, the
 // option set, and its own stamp-line list, which is not empty. It writes its
-// own progress messages and returns 1 when the module is stamped; any other
-// value means not stamped, and recognition's failure path discards whatever
-// it wrote.
+// own progress messages and returns kStampedResult when the module is
+// stamped, kAlreadyStampedResult when it already carries the lines (it is
+// left as it is and counts as stamped); any other value means not stamped,
+// and recognition's failure path discards whatever it wrote.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@
 #include "core/module_type.h"
 
 namespace plix {
+
+inline constexpr uint8_t kStampedResult = 1;
+inline constexpr uint8_t kAlreadyStampedResult = 2;
 
 // What recognition does after a stamp result of 1.
 enum class AfterStamp : uint8_t {
@@ -39,6 +43,10 @@ struct Stamper {
 // Shared by the stampers that write into name slots, when the lines would
 // overwrite names and that is forbidden: the refusal, in red, then light grey.
 void write_refusal(Console& con);
+
+// The module already carries this run's lines: the message, then
+// kAlreadyStampedResult to return.
+uint8_t report_already_stamped(Console& con);
 
 // Module bytes shown on the console: every byte that is not 0.
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);

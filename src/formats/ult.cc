@@ -55,12 +55,9 @@ void show_limit_reached(Console& con) {
   con.cursor_up(2);
 }
 
-// The old message lines, read behind the header and copied as they are.
-bool copy_old_message(ModuleJob& job, unsigned old_lines) {
-  const size_t size = sizeof(UltMessageLine) * old_lines;
-  return read_exact(job.fs, job.file.module, job.buffer.data, size) &&
-         write_exact(job.fs, job.file.work, job.buffer.data, size);
-}
+// The header and the old message behind it fit the buffer: the count is
+// one byte.
+static_assert(sizeof(UltFileHeader) + sizeof(UltMessageLine) * UINT8_MAX <= TransferBuffer::kSize);
 
 }  // namespace
 
@@ -74,14 +71,22 @@ uint8_t stamp_ult(ModuleJob& job) {
   uint8_t* const count = job.buffer.data + offsetof(UltFileHeader, message_lines);
   const StampLineList& lines = job.lines[kUlt];
   const unsigned old_lines = *count;
+  // The old message, read behind the header and copied as it is.
+  uint8_t* const message = job.buffer.data + sizeof(UltFileHeader);
+  const size_t message_size = sizeof(UltMessageLine) * old_lines;
+  if (!read_exact(job.fs, job.file.module, message, message_size)) return 0;
+  if (ends_with_stamp_lines(message, message_size, lines, sizeof(UltMessageLine))) {
+    return report_already_stamped(job.con);
+  }
   if (old_lines + lines.count() > kMaxLines) {
     show_limit_reached(job.con);
     return 0;
   }
   *count = static_cast<uint8_t>(old_lines + lines.count());
   const bool stamped = write_exact(job.fs, job.file.work, job.buffer.data, sizeof(UltFileHeader)) &&
-                       copy_old_message(job, old_lines) && append_stamp_lines(job, lines, sizeof(UltMessageLine));
-  return stamped ? 1 : 0;
+                       write_exact(job.fs, job.file.work, message, message_size) &&
+                       append_stamp_lines(job, lines, sizeof(UltMessageLine));
+  return stamped ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -6,8 +6,10 @@
 // ends the list; where it is too short, empty instruments are appended
 // (up to 127 in all). The whole module is streamed into the work file with
 // the names changed on the way.
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "core/file_io.h"
@@ -17,6 +19,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
 namespace plix {
@@ -217,13 +220,15 @@ class XmStamping {
   explicit XmStamping(ModuleJob& job)
       : job_(job), fs_(job.fs), file_(job.file), b_(job.buffer.data), lines_(job.lines[kXm]) {}
 
-  bool run() {
-    if (!reopen_and_copy_file_header() || !read_song_header()) return false;
+  uint8_t run() {
+    if (!reopen_and_copy_file_header() || !read_song_header()) return 0;
     tell_counts();
-    if (!check_version() || !copy_song_header() || !copy_patterns()) return false;
-    if (!find_final_blank_run() || !decide_where_lines_go()) return false;
-    if (!copy_instruments_with_lines() || !module_copied_whole()) return false;
-    return append_empty_instruments() && write_instrument_count();
+    if (!check_version() || !copy_song_header() || !copy_patterns()) return 0;
+    if (!find_final_blank_run()) return 0;
+    if (carries_lines()) return report_already_stamped(job_.con);
+    if (!decide_where_lines_go()) return 0;
+    if (!copy_instruments_with_lines() || !module_copied_whole()) return 0;
+    return append_empty_instruments() && write_instrument_count() ? kStampedResult : 0;
   }
 
  private:
@@ -288,13 +293,32 @@ class XmStamping {
   }
 
   // Scans the instruments for the first slot of the blank names that end the
-  // list, and the type byte that appended instruments copy.
+  // list, and the type byte that appended instruments copy; keeps the names
+  // the lines may already be in.
   bool find_final_blank_run() {
     InstrumentWalk scan(job_, false);
     return scan.walk(instruments_, [&](unsigned i) {
-      if (!is_blank_line(b_ + kInstrumentNameAt, kNameSize)) first_ = i + 1;
+      const uint8_t* name = b_ + kInstrumentNameAt;
+      if (!is_blank_line(name, kNameSize)) first_ = i + 1;
       last_type_ = scan.type();
+      names_.add(name);
+      if (i + kTopSlots > kMaxSlot && i <= kMaxSlot) {
+        top_names_[i + kTopSlots - kMaxSlot - 1].assign(name, name + kNameSize);
+      }
     });
+  }
+
+  // Whether the names up to the last named one end with the lines or, where
+  // the lines would pass slot 127 and move back to end there, slots up to
+  // 127 hold them.
+  bool carries_lines() const {
+    const unsigned count = static_cast<unsigned>(lines_.count());
+    if (names_.end_with(lines_, count)) return true;
+    if (first_ + count - 1 <= kMaxSlot || instruments_ < kMaxSlot) return false;
+    for (unsigned i = 0; i < count; ++i) {
+      if (top_names_[kTopSlots - count + i] != lines_.lines[i]) return false;
+    }
+    return true;
   }
 
   // Lines that would pass slot 127 are moved back over the last names, or,
@@ -368,6 +392,9 @@ class XmStamping {
   unsigned last_ = 0;              // the slot that takes the last line
   uint8_t last_type_ = 0;
   size_t cursor_ = 0;  // the next line to write
+  StampedNames names_{kNameSize};
+  static constexpr unsigned kTopSlots = kMaxStampLines;
+  std::array<std::string, kTopSlots> top_names_;  // of slots 111 to 127
 };
 
 }  // namespace
@@ -378,7 +405,7 @@ bool probe_xm(const uint8_t* block, size_t size) {
 
 uint8_t stamp_xm(ModuleJob& job) {
   show(job.con, kDetected);
-  return XmStamping(job).run() ? 1 : 0;
+  return XmStamping(job).run();
 }
 
 }  // namespace plix

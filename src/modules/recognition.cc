@@ -139,7 +139,14 @@ Outcome recognize_module(ModuleJob& job) {
     }
   } guard{job};
 
-  bool stamped = stamper.stamp(job) == 1;
+  const uint8_t result = stamper.stamp(job);
+  if (result == kAlreadyStampedResult) {
+    // Whatever the stamper made of a work file goes; the module stays.
+    guard.armed = false;
+    discard_work_file(job);
+    return Outcome::kAlreadyStamped;
+  }
+  bool stamped = result == kStampedResult;
   if (stamped) {
     switch (stamper.after_stamp) {
       case AfterStamp::kWriteBufferThenFinish:

@@ -1,7 +1,8 @@
 // Module recognition and dispatch: decides a file's module type by its
 // signature (the extension breaks ties), runs the extension check and the
-// type's stamper, and then either puts the stamped module in place or runs
-// the failure path, which leaves the module as it was.
+// type's stamper, and then either puts the stamped module in place, leaves
+// one that already carries the lines alone, or runs the failure path, which
+// leaves the module as it was.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ enum class Outcome : uint8_t {
   kNotTaken,    // no module type takes it; nothing was written
   kStamped,
   kNotStamped,  // taken, and left as it was
+  // Taken; it already carries this run's lines and is left as it was: it
+  // counts as stamped, but nothing was written, backed up or renamed.
+  kAlreadyStamped,
 };
 
 // Works on job.file's dir, name and ext (set by the caller; ext may change

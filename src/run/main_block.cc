@@ -265,6 +265,8 @@ class MainBlock {
         if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
         show(con_, msg::kOk);
       }
+      // An already stamped module or archive counts as stamped, but its own
+      // message ends its report: "OK !!" tells of a file written anew.
       show(con_, msg::kLineEnd);
       // The log of a run that is cut short shows every file it finished.
       con_.flush();
@@ -280,6 +282,7 @@ class MainBlock {
     switch (result.outcome) {
       case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
       case ArchiveOutcome::kRepacked: return Outcome::kStamped;
+      case ArchiveOutcome::kAlreadyStamped: return Outcome::kAlreadyStamped;
       case ArchiveOutcome::kNotRepacked: break;
     }
     return Outcome::kNotStamped;

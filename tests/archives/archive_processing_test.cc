@@ -106,6 +106,78 @@ TEST_F(ArchiveRun, ZipRepackedWithItsModuleStampedAndABackup) {
   EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
 }
 
+// A second run over an archive whose modules it stamped: every module in it
+// already carries the lines, so it comes back as it was, neither repacked
+// nor backed up, and counts as stamped. The stand-in unpacks what it packed.
+TEST_F(ArchiveRun, StampedTwiceTheArchiveComesBackTheSecondTime) {
+  config("PACK SAME\n");
+  BinaryRun r = run({"SONGS.ZIP", "/B"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(stamped(fixtures::read_file(dir / "packed/SONG.MOD")));
+  // The stand-in's archive made as long as a real one, to be listed.
+  const std::string repacked = read_text(dir / "SONGS.ZIP") + std::string(9000, '.');
+  write_text(dir / "SONGS.ZIP", repacked);
+  const time_t repacked_at = mtime("SONGS.ZIP");
+  env["FAKE_MEMBERS"] = dir / "packed";
+  env["FAKE_PACKED"] = dir / "packed again";
+  unlink((dir / "log").c_str());
+  r = run({"SONGS.ZIP", "/B"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Module is already stamped with these lines !"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("RePacking"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("OK !!"), std::string::npos) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), repacked);
+  EXPECT_EQ(mtime("SONGS.ZIP"), repacked_at);
+  // The backup of the first run still holds the archive as it was.
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), archive_bytes("SONGS.ZIP"));
+  EXPECT_FALSE(exists(dir / "packed again"));
+  expect_no_work_names();
+}
+
+// Only the modules in it count: one that is stamped, or /C, repacks the
+// archive; a conversion the configuration names does not.
+TEST_F(ArchiveRun, AnArchiveOfStampedModules) {
+  fixtures::ModSpec carried;
+  carried.title = "inside";
+  carried.sample_names = {"kick", "snare", "mark"};
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> params;
+    bool fresh_member;  // a member that is not stamped yet
+    bool repacked;
+    const char* archive;  // afterwards
+  };
+  const std::vector<Case> cases = {
+      {"all stamped", "PACK SAME\n", {"SONGS.ZIP"}, false, false, "SONGS.ZIP"},
+      {"all stamped, a conversion named", "PACK ARJ\n", {"SONGS.ZIP"}, false, false, "SONGS.ZIP"},
+      {"all stamped, /C", "PACK SAME\n", {"SONGS.ZIP", "/C"}, false, true, "SONGS.ZIP"},
+      {"all stamped, /C converts", "PACK ARJ\n", {"SONGS.ZIP", "/C"}, false, true, "SONGS.ARJ"},
+      {"one more to stamp", "PACK SAME\n", {"SONGS.ZIP"}, true, true, "SONGS.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* gone : {"SONGS.ZIP", "SONGS.ARJ", "log", "members/NEW.MOD"}) unlink((dir / gone).c_str());
+    archive("SONGS.ZIP");
+    fixtures::write_file(dir / "members/SONG.MOD", fixtures::build_mod(carried));
+    if (c.fresh_member) fixtures::write_file(dir / "members/NEW.MOD", small_mod("new"));
+    config(c.settings);
+    const BinaryRun r = run(c.params);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Module is already stamped with these lines !"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Stamping of Archive done...OK !!") != std::string::npos, c.repacked) << r.out;
+    EXPECT_EQ(count_of(log(), "\n"), c.repacked ? 2u : 1u) << log();
+    EXPECT_TRUE(exists(dir / c.archive));
+    if (!c.repacked) {
+      EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+      EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
+      EXPECT_FALSE(exists(dir / "PLIXTMP.$$$"));
+    }
+    EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
+  }
+}
+
 TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
   struct Case {
     std::vector<std::string> params;

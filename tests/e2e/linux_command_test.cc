@@ -118,6 +118,7 @@ TEST_F(LinuxCommand, AFolderOfLongNames) {
     if (backup.size() > 4 && backup.substr(backup.size() - 4) == ".bak") unlink((dir / backup).c_str());
   }
   unlink((dir / "SONG.BAK").c_str());
+  write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");  // other lines: stamped again
   run = run_binary(dir.path(), {"*.*", "/S"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> modules = names;
@@ -142,7 +143,9 @@ TEST_F(LinuxCommand, LongNamesTypedAsTheyAre) {
   }
   EXPECT_TRUE(exists(dir / "My Mods/Ballz Song.bak"));
   EXPECT_TRUE(exists(dir / "Top Song.bak"));
-  // The aliases reach the same files, and so does a DOS wildcard.
+  // The aliases reach the same files, and so does a DOS wildcard; other
+  // lines, so that the modules are stamped again.
+  write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");
   run = run_binary(dir.path(), {"MYMODS~1\\BALLZS~1.MOD"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(stamps_in(dir / "My Mods/Ballz Song.mod"), 2);
@@ -207,7 +210,10 @@ TEST_F(LinuxCommand, AbsolutePathsAndDirectories) {
   EXPECT_EQ(stamps_in(dir / "mods/b.mod"), 1);
   EXPECT_TRUE(exists(dir / "mods/A.BAK"));
   EXPECT_NE(run.out.find("\nProcessing: MODS/B.MOD\n"), std::string::npos);
+  int runs = 0;
   for (const std::string& operand : {std::string("mods/"), dir / "mods", dir / "mods/"}) {
+    // Other lines each time, so that the modules are stamped again.
+    write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  run " + std::to_string(++runs) + "\n");
     run = run_binary(dir.path(), {operand}, kNoPath);
     EXPECT_EQ(run.status, 0) << operand;
     EXPECT_EQ(count_of(run.out, "OK !!"), 2u) << operand;
@@ -291,6 +297,7 @@ TEST_F(LinuxCommand, AModuleDeepInFolders) {
   EXPECT_EQ(stamps_in(dir / (deep + "song.mod")), 1);
   EXPECT_TRUE(exists(dir / (deep + "SONG.BAK")));
   EXPECT_EQ(run_binary("/", {dir / (deep + "*.mod")}, kNoPath).status, 170);  // no PLIX.CFG in /
+  write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");  // other lines: song.mod stamped again
   EXPECT_EQ(run_binary(dir.path(), {dir / (deep + "*.mod")}, kNoPath).status, 0);
   EXPECT_EQ(stamps_in(dir / (deep + "tune.mod")), 1);
   EXPECT_EQ(stamps_in(dir / (deep + "song.mod")), 2);

@@ -212,8 +212,9 @@ TEST(RealArchivesLongNames, ComeBackUnderTheirNames) {
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   ASSERT_EQ(sh(dir.path(), "unzip -q 'Ballz Song.zip' -d out"), 0);
   EXPECT_TRUE(stamped(fixtures::read_file(dir / "out/Long Member.mod")));
-  // Converted, with a backup of the old archive beside it.
-  write_text(dir / "PLIX.CFG", std::string("MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK ARJ\n"));
+  // Converted, with a backup of the old archive beside it; another line, so
+  // that the module inside is stamped again.
+  write_text(dir / "PLIX.CFG", std::string("MOD mark\nMOD more\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK ARJ\n"));
   run = run_binary(dir.path(), {"Ballz Song.zip", "/B"}, {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(archivers::tree(dir.path()),

@@ -38,7 +38,8 @@ std::string padded(std::string text) {
 
 TEST(Stamping, AFolderOfModulesTwiceWithBackups) {
   TempDir dir;
-  write_text(dir / "PLIX.CFG", "MOD  first line\nMOD  second line\nS3M  s3m line\n");
+  const std::string config = "MOD  first line\nMOD  second line\nS3M  s3m line\n";
+  write_text(dir / "PLIX.CFG", config);
   const Bytes song = mod_named("Song", {"kick", "snare"});
   const Bytes full = mod_named("Full", std::vector<std::string>(31, "used"));
   fixtures::write_file(dir / "song.mod", song);
@@ -72,14 +73,17 @@ TEST(Stamping, AFolderOfModulesTwiceWithBackups) {
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "TUNE.BAK", "full.mod", "song.mod", "tune.mod"}));
 
-  // Again: the lines go behind the first stamp, the backup holds the first
-  // stamp, and a name now taken keeps TUNE.NST from being renamed.
+  // Again with one more line: the lines go behind the first stamp, the
+  // backup holds the first stamp, and a name now taken keeps TUNE.NST from
+  // being renamed.
   fixtures::write_file(dir / "tune.nst", song);
+  write_text(dir / "PLIX.CFG", config + "MOD  third line\n");
   run = run_binary(dir.path(), {"song.mod", "/B"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   const Bytes twice = fixtures::read_file(dir / "song.mod");
   EXPECT_EQ(name_at(twice, 5), padded(" first line"));
   EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), once);
+  write_text(dir / "PLIX.CFG", config);
   run = run_binary(dir.path(), {"tune.nst"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("                       File could not be renamed !!!!\n"), std::string::npos);

@@ -1,7 +1,7 @@
 // The DMF stamper through the whole program: lines appended to the CMSG
-// chunk behind the blank-completed last line, an INFO chunk before it,
-// modules without a message, the chunk-length limit, and reads and writes
-// that fail on the way.
+// chunk behind the blank-completed last line, an INFO chunk before it, a
+// message that already ends with the lines, modules without a message, the
+// chunk-length limit, and reads and writes that fail on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,8 @@ TEST(DmfStamper, EmptyMessageChunkGetsAFillerByteFirst) {
   EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(module, chunk(layout, "CMSG"), 0, 2));
 }
 
-TEST(DmfStamper, StampingAgainAppendsAgain) {
+// Other lines than those the message ends with are appended again.
+TEST(DmfStamper, StampingAgainWithOtherLinesAppendsAgain) {
   DmfSpec recipe;
   recipe.text = std::string(50, 'm');
   DmfLayout layout;
@@ -100,10 +101,68 @@ TEST(DmfStamper, StampingAgainAppendsAgain) {
   Sandbox box;
   ASSERT_EQ(stamp(box, module, 2), 0);
   const Bytes once = read_file(box.path("SONG.DMF"));
+  write_text(box.path("PLIX.CFG"), "DMF stamp 1\nDMF stamp 2\nDMF stamp 3\n");
   EXPECT_EQ(box.run({"SONG.DMF"}), 0);
   DmfChunkPlace cmsg = chunk(layout, "CMSG");
   cmsg.length += 30 + 2 * 40;
-  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(once, cmsg, 0, 2));
+  EXPECT_EQ(read_file(box.path("SONG.DMF")), expected_dmf(once, cmsg, 0, 3));
+}
+
+// The same lines again: the module is left as it was, also behind INFO,
+// whose warning is for modules that are stamped.
+TEST(DmfStamper, TheSameLinesAgainLeaveTheModuleAlone) {
+  for (bool info : {false, true}) {
+    SCOPED_TRACE(info ? "behind INFO" : "no INFO");
+    DmfSpec recipe;
+    recipe.info = info;
+    recipe.text = std::string(50, 'm');
+    const Bytes module = dmf_module(recipe, nullptr);
+    const Rerun got = stamp_twice("SONG.DMF", module, "DMF", numbered_lines(3), numbered_lines(3));
+    ASSERT_EQ(got.once.level, 0);
+    expect_already_stamped(got.again, "SONG.DMF", got.once.after);
+    EXPECT_EQ(got.again.out.find("Info-Block"), std::string::npos) << got.again.out;
+  }
+}
+
+struct CarriedCase {
+  const char* what;
+  std::string text;  // behind the filler byte
+  bool carried;
+};
+
+std::string dmf_line(const std::string& text) {
+  std::string line = text;
+  line.resize(40, '\0');
+  return line;
+}
+
+// The text ends with the two lines as whole 40-byte lines, byte for byte.
+TEST(DmfStamper, WhenTheMessageAlreadyCarriesTheLines) {
+  const std::string both = dmf_line("line 1") + dmf_line("line 2");
+  const std::vector<CarriedCase> cases = {
+      {"the lines alone", both, true},
+      {"behind a whole line", std::string(40, 'm') + both, true},
+      {"behind a line of blanks", std::string(40, ' ') + both, true},
+      {"not on a line's start", std::string(41, 'm') + both, false},
+      {"only the last line", std::string(40, 'm') + dmf_line("line 2"), false},
+      {"in the other order", dmf_line("line 2") + dmf_line("line 1"), false},
+      {"a line padded with blanks", dmf_line("line 1") + "line 2" + std::string(34, ' '), false},
+      {"a line behind them", both + std::string(40, 'm'), false},
+  };
+  for (const CarriedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DmfSpec recipe;
+    recipe.text = c.text;
+    DmfLayout layout;
+    const Bytes module = dmf_module(recipe, &layout);
+    const StampRun got = stamp_file("SONG.DMF", module, "DMF", numbered_lines(2));
+    if (c.carried) {
+      expect_already_stamped(got, "SONG.DMF", module);
+    } else {
+      EXPECT_EQ(got.level, 0) << got.out;
+      EXPECT_GT(got.after.size(), module.size());
+    }
+  }
 }
 
 TEST(DmfStamper, TellsWhatItFound) {
@@ -181,29 +240,22 @@ TEST(DmfStamper, ChunkLengthLimit) {
 struct NoMessageCase {
   const char* what;
   std::vector<std::string> order;
-  bool warns;
 };
 
-// Without a CMSG chunk where the stamper looks, nothing is added and every
-// byte reaches the work file.
-TEST(DmfStamper, NoMessageChunkWhereItLooksLeavesTheModuleAsItWas) {
+// Without a CMSG chunk where the stamper looks no line can go in: the
+// module is not stamped, without the INFO warning.
+TEST(DmfStamper, NoMessageChunkWhereItLooksIsRefused) {
   const std::vector<NoMessageCase> cases = {
-      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, false},
-      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}, false},
-      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}, true},
+      {"first chunk SEQU", {"SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}},
+      {"no message at all", {"SEQU", "PATT", "SMPI", "SMPD", "ENDE"}},
+      {"SEQU behind INFO", {"INFO", "SEQU", "CMSG", "PATT", "SMPI", "SMPD", "ENDE"}},
   };
   for (const NoMessageCase& c : cases) {
+    SCOPED_TRACE(c.what);
     DmfSpec recipe;
     recipe.chunk_order = c.order;
-    DmfLayout layout;
-    const Bytes module = dmf_module(recipe, &layout);
-    Sandbox box;
-    EXPECT_EQ(stamp(box, module, 2), 0) << c.what;
-    EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << c.what;
-    EXPECT_NE(box.con.text().find("Working... " + std::string(c.warns ? "\a\a\aInfo-Block" : "OK !!\n")),
-              std::string::npos)
-        << c.what;
-    EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+    const Bytes module = dmf_module(recipe, nullptr);
+    expect_not_stamped(stamp_file("SONG.DMF", module, "DMF", numbered_lines(2)), "SONG.DMF", module);
   }
 }
 
@@ -239,8 +291,7 @@ CleanRun clean_run(const Bytes& module) { return kStamper.clean_run(module); }
 // INFO chunk, the chunk header behind it and the CMSG data, and a fault
 // there refuses the module; the finishing step's reads start at the CMSG
 // chunk's end, and a short one of those only makes it read again. The chunk
-// header behind INFO, cut short, is no CMSG header: nothing is added and the
-// module comes out whole.
+// header behind INFO, cut short, is no CMSG header: the module is refused.
 TEST(DmfStamper, EveryReadCutShortOrFailing) {
   DmfLayout layout;
   const Bytes module = failure_module(&layout);
@@ -250,14 +301,13 @@ TEST(DmfStamper, EveryReadCutShortOrFailing) {
   ASSERT_EQ(clean.module_reads(cmsg.offset, cmsg.offset + 1).size(), 1u);
   ASSERT_FALSE(clean.module_reads(message_end).empty());
   kStamper.expect_each_read_faulted(module, clean, [&](const ReadFault& fault) {
-    if (fault.cut && fault.place.at == cmsg.offset) return kLeftAloneEnd;
     const bool stamped = fault.cut && fault.place.at >= message_end;
     return stamped ? kStampedEnd : kRefusedEnd;
   });
 }
 
 // Even when "CMSG" arrives but its length does not all come.
-TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
+TEST(DmfStamper, ChunkHeaderBehindInfoCutShortIsRefused) {
   DmfLayout layout;
   const Bytes module = failure_module(&layout);
   const CleanRun clean = clean_run(module);
@@ -267,7 +317,7 @@ TEST(DmfStamper, ChunkHeaderBehindInfoCutShortAddsNothing) {
   for (size_t bytes : {0u, 4u, 7u}) {
     Sandbox box;
     box.fs.cut_short(FsOp::kRead, reads[0], bytes);
-    EXPECT_EQ(stamp(box, module, 2), 0) << bytes;
+    EXPECT_EQ(stamp(box, module, 2), 1) << bytes;
     EXPECT_EQ(read_file(box.path("SONG.DMF")), module) << bytes;
     EXPECT_EQ(box.dir.names(), kUntouched) << bytes;
   }

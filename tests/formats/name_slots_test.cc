@@ -1,7 +1,8 @@
 // Placing stamp lines in name slots, on a small table: which slots take the
 // lines, when the refusal is shown, and that no byte outside the chosen
-// names changes. Then the three stampers that place them (MOD, MTM, 669)
-// run through the whole program, for the colours of their texts.
+// names changes; and telling a table that already carries the lines. Then
+// the three stampers that place them (MOD, MTM, 669) run through the whole
+// program, for the colours of their texts and for a second run.
 #include "formats/name_slots.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,10 @@ struct Case {
   bool refused;
 };
 
-TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
+std::vector<Case> placement_cases() {
   const std::vector<std::string> two = {"L1", "L2"}, three = {"L1", "L2", "L3"};
   const std::vector<std::string> five = {"L1", "L2", "L3", "L4", "L5"};
-  const std::vector<Case> cases = {
+  return {
       {"behind the last used slot", 5, {"a", "b"}, two, false, true, {3, 4}, false},
       {"a blank slot below the last used one stays blank", 5, {"a", "", "c"}, {"L1"}, false, true, {4}, false},
       {"blanks and NULs are blank, one other byte is not",
@@ -96,7 +97,10 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
        {2, 3},
        false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
+  for (const Case& c : placement_cases()) {
     SCOPED_TRACE(c.what);
     const NameSlotTable table{kFirst, kStride, kWidth, c.slots};
     std::vector<uint8_t> bytes = table_bytes(table, c.names);
@@ -112,6 +116,56 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
     EXPECT_EQ(con.text(), c.refused ? kRefusal : "");
     const std::vector<uint8_t> refusal_colors = {kRed, kLightGrey};
     EXPECT_EQ(con.colors(), c.refused ? refusal_colors : std::vector<uint8_t>());
+  }
+}
+
+// What place_stamp_lines wrote is carried; none of the tables carried the
+// lines before.
+TEST(NameSlots, WhatIsPlacedIsCarried) {
+  for (const Case& c : placement_cases()) {
+    SCOPED_TRACE(c.what);
+    const NameSlotTable table{kFirst, kStride, kWidth, c.slots};
+    const SlotRules rules{.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed};
+    std::vector<uint8_t> bytes = table_bytes(table, c.names);
+    EXPECT_FALSE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
+    RecordingConsole con;
+    if (!place_stamp_lines(con, bytes.data(), table, line_list(c.lines), rules)) continue;
+    EXPECT_TRUE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
+  }
+}
+
+struct CarriedCase {
+  const char* what;
+  size_t slots;
+  std::vector<std::string> names;
+  std::vector<std::string> lines;
+  bool examine_slot_1;
+  bool carried;
+};
+
+TEST(NameSlots, TellsATableThatAlreadyCarriesTheLines) {
+  const std::vector<std::string> two = {"L1", "L2"};
+  const std::vector<std::string> five = {"L1", "L2", "L3", "L4", "L5"};
+  const std::vector<CarriedCase> cases = {
+      {"the last used slots", 5, {"a", "L1", "L2"}, two, false, true},
+      {"the last slots", 3, {"a", "L1", "L2"}, two, true, true},
+      {"a name behind them", 5, {"L1", "L2", "a"}, two, false, false},
+      {"in slots 1 and 2, slot 1 not examined", 5, {"L1", "L2"}, two, false, true},
+      {"only the second line", 5, {"a", "", "L2"}, two, false, false},
+      {"fewer slots than lines: the first lines in every slot", 3, {"L1", "L2", "L3"}, five, true, true},
+      {"fewer slots than lines: another name in the last", 3, {"L1", "L2", "x"}, five, true, false},
+      {"a blank last line in the blank slot behind", 5, {"a", "L1", " "}, {"L1", " "}, false, true},
+      {"a blank last line, the slot behind NULs", 5, {"a", "L1"}, {"L1", " "}, false, false},
+      {"a blank line in slot 1, examined", 3, {" "}, {" "}, true, true},
+      {"no slots", 0, {}, {"L1"}, true, false},
+  };
+  for (const CarriedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NameSlotTable table{kFirst, kStride, kWidth, c.slots};
+    const std::vector<uint8_t> bytes = table_bytes(table, c.names);
+    EXPECT_EQ(carries_stamp_lines(bytes.data(), table, line_list(c.lines),
+                                  {.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = true}),
+              c.carried);
   }
 }
 
@@ -159,6 +213,43 @@ TEST(SlotStampers, ShowTheirTextsInTheirColours) {
       const auto from = std::search(colors.begin(), colors.end(), c.colors.begin(), c.colors.end());
       EXPECT_EQ(std::vector<uint8_t>(from, colors.end()), want);
     }
+  }
+}
+
+// A second run with the same lines leaves each module as the first left it,
+// under /D too; other lines go in again.
+TEST(SlotStampers, StampedTwice) {
+  fixtures::ModSpec mod;
+  mod.sample_names = named({1, 2});
+  fixtures::MtmSpec mtm;
+  mtm.sample_names = named({1, 2});
+  fixtures::S669Spec six69;
+  six69.sample_names = named({1, 2});
+  fixtures::MtmSpec few;
+  few.samples = 3;
+  few.sample_length = 3000;
+  struct Case {
+    std::string file;
+    fixtures::Bytes module;
+  };
+  const std::vector<Case> cases = {
+      {"SONG.MOD", fixtures::build_mod(mod)},
+      {"SONG.MTM", fixtures::build_mtm(mtm)},
+      {"SONG.669", fixtures::build_669(six69)},
+      {"SMALL.MTM", fixtures::build_mtm(few)},  // three slots for five lines: the first three in them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_GT(c.module.size(), 8192u);
+    const std::string keyword = c.file.substr(c.file.find('.') + 1);
+    const StampRun once = stamp_file(c.file, c.module, keyword, numbered_lines(5));
+    ASSERT_EQ(once.level, 0) << once.out;
+    ASSERT_NE(once.after, c.module);
+    expect_already_stamped(stamp_file(c.file, once.after, keyword, numbered_lines(5)), c.file, once.after);
+    expect_already_stamped(stamp_file(c.file, once.after, keyword, numbered_lines(5), {"/D"}), c.file, once.after);
+    const StampRun other = stamp_file(c.file, once.after, keyword, numbered_lines(2));
+    EXPECT_EQ(other.level, 0) << other.out;
+    EXPECT_NE(other.after, once.after);
   }
 }
 

@@ -1,7 +1,8 @@
 // The S3M stamper, run through the whole program: which instruments take the
 // lines, how the front of the module is rebuilt when instruments are
-// appended, which modules it refuses and what happens when a file operation
-// fails.
+// appended, a panning table read inside the instrument block, modules that
+// already carry the lines, which modules it refuses and what happens when a
+// file operation fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -405,6 +406,49 @@ TEST(S3mStamper, RefusesParapointersThatWouldOverflow) {
   }
 }
 
+// ------------------------------------------------ a panning table inside the block
+
+// The panning flag with the first header less than the table's 32 bytes
+// behind the pattern parapointers: players read the table there, into the
+// header. The block moves behind the grown tables and the 32 bytes go in
+// front of it as they were read, also where nothing is appended.
+TEST(S3mStamper, APanningTableReadInsideTheBlockIsKept) {
+  struct Case {
+    const char* what;
+    Bytes module;
+    unsigned first;  // the instrument that takes line 1 of 5
+    unsigned shift;
+    size_t new_block;
+  };
+  const Bytes ten = build(front(10));
+  S3mSpec early = front(10, 3, 2, 0, true);
+  early.panning_in_block = true;
+  S3mSpec blank_tail = spec_of(named_up_to(3, 20), [](S3mSpec& s) {
+    s.default_panning = true;
+    s.panning_in_block = true;
+    s.gap_paragraphs = 1;
+  });
+  S3mSpec tight = front(10, 4, 4, 0, true);
+  tight.panning_in_block = true;
+  // Tables end at 123 (at 143 for 20 instruments, at 128 for four orders
+  // and four patterns); the block is at 128 (at 160 and 128).
+  const std::vector<Case> cases = {
+      {"the flag set on a module without the table", patched(ten, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}}),
+       11, 28, 176},
+      {"five bytes of the table in front of the block", build(early), 11, 28, 176},
+      {"nothing appended: the block still moves", build(blank_tail), 4, 1, 176},
+      {"the whole table inside the first header", build(tight), 11, 28, 176},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.module[53], 252);
+    ASSERT_LT(header_at(c.module, 1), tables_end(c.module));
+    const StampRun got = stamp(c.module, 5);
+    expect_rebuilt(c.module, got, c.first, 5, c.shift);
+    EXPECT_EQ(header_at(got.after, 1), c.new_block);
+  }
+}
+
 // ------------------------------------------------ modules that do not fit
 
 TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
@@ -434,7 +478,8 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"instrument 3 not behind instrument 2", patched(ten, {{103, 19}})},
       {"instruments 1 and 2 swapped", swapped},
       {"block in front of the tables' end", lowered},
-      {"a panning table claimed where the block lies", patched(ten, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}})},
+      {"a panning flag and the block inside the pattern parapointers",
+       patched(lowered, {{52, static_cast<uint16_t>(252 << 8 | ten[52])}})},
       {"block outside the bytes read", beyond},
       {"a pattern inside the block", patched(ten, {{119, 57}})},
       {"a pattern in front of the block", patched(ten, {{121, 7}})},
@@ -533,6 +578,94 @@ TEST(S3mStamper, ShowsTheWholeTitleAndTheLowBytesOfTheCounts) {
     } else {
       expect_refused(got, module);
     }
+  }
+}
+
+// ------------------------------------------------ already stamped
+
+Bytes named_instruments(std::vector<std::string> names) {
+  return build(spec_of(std::move(names), [](S3mSpec& s) { s.sample_length = 0; }));
+}
+
+// Names 1 to `last`, "instrument n", but those given.
+std::vector<std::string> names_with(unsigned last, unsigned count,
+                                    std::initializer_list<std::pair<unsigned, std::string>> given) {
+  std::vector<std::string> names = named_up_to(last, count);
+  for (const auto& [n, name] : given) names[n - 1] = name;
+  return names;
+}
+
+TEST(S3mStamper, AModuleThatAlreadyCarriesTheLinesIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> lines;
+    bool carried;
+    std::vector<std::string> switches;
+  };
+  const std::vector<std::string> two = {"line 1", "line 2"};
+  std::vector<std::string> seventeen = numbered_lines(17);
+  std::vector<std::string> past_99 = named_up_to(120, 120);
+  for (unsigned i = 0; i < 17; ++i) past_99[82 + i] = seventeen[i];
+  const std::vector<Case> cases = {
+      {"the last named ones", names_with(5, 5, {{4, "line 1"}, {5, "line 2"}}), two, true, {}},
+      {"blank names behind them", names_with(5, 8, {{4, "line 1"}, {5, "line 2"}}), two, true, {}},
+      {"a blank line in a blank name behind them", names_with(4, 6, {{4, "line 1"}, {5, " "}}), {"line 1", " "}, true,
+       {}},
+      {"a blank line, NUL-filled where the stamp has a blank", names_with(4, 6, {{4, "line 1"}}), {"line 1", " "},
+       false, {}},
+      {"in instrument 1 and 2", {"line 1", "line 2"}, two, true, {}},
+      {"a named one behind them", names_with(6, 6, {{4, "line 1"}, {5, "line 2"}}), two, false, {}},
+      {"only the last line", names_with(5, 5, {{5, "line 2"}}), two, false, {}},
+      {"a different 28th byte",
+       names_with(5, 5, {{4, "line 1"}, {5, std::string("line 2") + std::string(21, '\0') + "x"}}), two, true, {}},
+      {"moved down to end at 99, names behind", past_99, seventeen, true, {}},
+      {"moved down to end at 99, names behind, with /D", past_99, seventeen, true, {"/D"}},
+      {"other names at 83 to 99, names behind, with /D", named_up_to(120, 120), seventeen, false, {"/D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes module = named_instruments(c.names);
+    const StampRun got = stamp_file(kFile, module, "S3M", c.lines, c.switches);
+    if (c.carried) {
+      expect_already_stamped(got, kFile, module);
+    } else if (c.switches.empty()) {
+      EXPECT_EQ(got.level, 0) << got.out;
+      EXPECT_NE(got.after, module);
+    } else {
+      expect_refused(got, module, true);
+    }
+  }
+}
+
+TEST(S3mStamper, StampedTwice) {
+  struct Case {
+    const char* what;
+    Bytes module;
+  };
+  S3mSpec early = front(10, 3, 2, 0, true);
+  early.panning_in_block = true;
+  const std::vector<Case> cases = {
+      {"appended instruments", build(front(10))},
+      {"lines into blank names", build(spec_of(named_up_to(3, 20)))},
+      {"a panning table read inside the block", build(early)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The same lines leave the module as the first run left it.
+    const Rerun same = stamp_twice(kFile, c.module, "S3M", numbered_lines(5), numbered_lines(5));
+    ASSERT_EQ(same.once.level, 0);
+    expect_already_stamped(same.again, kFile, same.once.after);
+    // Other lines go behind the first ones, as into any module.
+    const Rerun other = stamp_twice(kFile, c.module, "S3M", numbered_lines(5), numbered_lines(3));
+    EXPECT_EQ(other.again.level, 0) << other.again.out;
+    std::vector<std::string> want = names_of(other.once.after);
+    size_t last = want.size();
+    while (last > 1 && want[last - 1].empty()) --last;
+    want.resize(std::max(want.size(), last + 3));
+    for (unsigned i = 0; i < 3; ++i) want[last + i] = "line " + std::to_string(i + 1);
+    EXPECT_EQ(names_of(other.again.after), want);
+    EXPECT_TRUE(other.again.after == stamp(other.once.after, 3).after);
   }
 }
 

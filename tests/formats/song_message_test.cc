@@ -1,4 +1,5 @@
-// The opening the song-message stampers share, and the lines they append.
+// The opening the song-message stampers share, the lines they append, and
+// telling a message that already ends with them.
 #include "formats/song_message.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,40 @@ TEST(SongMessage, StampLinesGoOutAsWholeMessageLines) {
   ASSERT_TRUE(open_song_message(again.job, {kFound, 0, 4, 6}));
   again.box.fs.cut_short(FsOp::kWrite, 2, 3);
   EXPECT_FALSE(append_stamp_lines(again.job, lines[kUlt], 32));
+}
+
+struct EndCase {
+  const char* what;
+  std::string text;
+  bool carried;
+};
+
+// Lines of 8 bytes: the text ends with "first" and "second" as whole lines.
+TEST(SongMessage, AMessageThatEndsWithTheLines) {
+  StampLines stamp;
+  stamp.add(kUlt, "first", nullptr);
+  stamp.add(kUlt, "second", nullptr);
+  StampLineList lines = stamp[kUlt];
+  for (std::string& line : lines.lines) line.resize(8);
+  lines.width = 8;
+  const std::string first("first\0\0\0", 8), second("second\0\0", 8);
+  const std::vector<EndCase> cases = {
+      {"the lines alone", first + second, true},
+      {"behind a line", "old line" + first + second, true},
+      {"not on a line's start", "old" + first + second, false},
+      {"one line short", second, false},
+      {"nothing", "", false},
+      {"the other order", second + first, false},
+      {"a line behind them", first + second + "old line", false},
+      {"blanks for NULs", first + "second  ", false},
+  };
+  for (const EndCase& c : cases) {
+    const auto* text = reinterpret_cast<const uint8_t*>(c.text.data());
+    EXPECT_EQ(ends_with_stamp_lines(text, c.text.size(), lines, 8), c.carried) << c.what;
+  }
+  // Lines of another width than the message's are never found in it.
+  const std::string both = first + second;
+  EXPECT_FALSE(ends_with_stamp_lines(reinterpret_cast<const uint8_t*>(both.data()), both.size(), lines, 4));
 }
 
 }  // namespace

@@ -234,6 +234,50 @@ struct MessageStamper {
   }
 };
 
+// What a module that already carries the run's lines gets behind its
+// "Working... ".
+inline const std::string kAlreadyStampedText =
+    "\n\n                  Module is already stamped with these lines !\n"
+    "                       (The module remains untouched !!!)\n";
+
+// A second run over the module a first run with `first` left, with `second`
+// as the lines; both runs in one directory.
+struct Rerun {
+  StampRun once;
+  StampRun again;
+};
+inline Rerun stamp_twice(const std::string& file, const fixtures::Bytes& module, const std::string& keyword,
+                         const std::vector<std::string>& first, const std::vector<std::string>& second,
+                         const std::vector<std::string>& switches = {}) {
+  Sandbox box;
+  fixtures::write_file(box.path(file), module);
+  Rerun got;
+  for (const auto* lines : {&first, &second}) {
+    std::string config;
+    for (const std::string& line : *lines) config += keyword + " " + line + "\n";
+    write_text(box.path("PLIX.CFG"), config);
+    std::vector<std::string> params{file};
+    params.insert(params.end(), switches.begin(), switches.end());
+    box.con.clear();
+    const int level = box.run(params);
+    StampRun& run = lines == &first ? got.once : got.again;
+    run = {level, box.con.text(), fixtures::read_file(box.path(file)), box.dir.names()};
+  }
+  return got;
+}
+
+// Exit level 0, the module byte for byte as it was, no work file left, and
+// the message of its own, not "OK !!", behind `lead`.
+inline void expect_already_stamped(const StampRun& got, const std::string& file, const fixtures::Bytes& module,
+                                   const std::string& lead = "Working... ") {
+  EXPECT_EQ(got.level, 0) << got.out;
+  EXPECT_TRUE(got.after == module) << "an already stamped module must stay byte for byte the same";
+  EXPECT_EQ(got.files, (std::vector<std::string>{"PLIX.CFG", file}));
+  EXPECT_NE(got.out.find(lead + kAlreadyStampedText), std::string::npos) << got.out;
+  EXPECT_EQ(got.out.find("OK !!"), std::string::npos) << got.out;
+  EXPECT_EQ(got.out.find("COULD NOT BE STAMPED"), std::string::npos) << got.out;
+}
+
 inline const std::string kRefusalText =
     "Working... \n\n          Module will not be stamped, Sample-Lines would be overwritten !\n";
 

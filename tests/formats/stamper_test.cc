@@ -27,5 +27,16 @@ TEST(StamperText, TheRefusalInRedThenLightGrey) {
   EXPECT_EQ(con.colors(), (std::vector<uint8_t>{kRed, kLightGrey}));
 }
 
+// No error: no bells and no pause; light grey behind it.
+TEST(StamperText, AlreadyStampedInYellowThenLightGrey) {
+  RecordingConsole con;
+  EXPECT_EQ(report_already_stamped(con), kAlreadyStampedResult);
+  EXPECT_EQ(con.text(),
+            "\n\n                  Module is already stamped with these lines !\n"
+            "                       (The module remains untouched !!!)\n");
+  EXPECT_EQ(con.colors(), (std::vector<uint8_t>{kYellow, kLightGrey}));
+  EXPECT_TRUE(con.pauses().empty());
+}
+
 }  // namespace
 }  // namespace plix::testing

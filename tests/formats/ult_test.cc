@@ -1,5 +1,6 @@
 // The ULT stamper through the whole program: lines appended to the song
-// message, the 254-line limit, and reads and writes that fail on the way.
+// message, a message that already ends with them, the 254-line limit, and
+// reads and writes that fail on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,14 +70,62 @@ TEST(UltStamper, AppendsTheLinesUpTo254) {
   }
 }
 
-TEST(UltStamper, StampingAgainAppendsAgain) {
+// Other lines than those the message ends with are appended again.
+TEST(UltStamper, StampingAgainWithOtherLinesAppendsAgain) {
   UltLayout layout;
   const Bytes module = ult_module(2, &layout);
   Sandbox box;
   ASSERT_EQ(stamp(box, module, 3), 0);
   const Bytes once = read_file(box.path("SONG.ULT"));
-  EXPECT_EQ(box.run({"SONG.ULT"}), 0);
-  EXPECT_EQ(read_file(box.path("SONG.ULT")), expected_ult(once, layout.message_end + 3 * 32, 3));
+  EXPECT_EQ(stamp(box, once, 2), 0);
+  EXPECT_EQ(read_file(box.path("SONG.ULT")), expected_ult(once, layout.message_end + 3 * 32, 2));
+}
+
+struct CarriedCase {
+  const char* what;
+  std::vector<std::string> message;  // each written as a 32-byte line
+  bool carried;
+};
+
+// The message ends with the two lines, byte for byte: left as it was, even
+// where two more lines would pass 254.
+TEST(UltStamper, WhenTheMessageAlreadyCarriesTheLines) {
+  const std::vector<CarriedCase> cases = {
+      {"the lines alone", {"line 1", "line 2"}, true},
+      {"behind old lines", {"old", "", "line 1", "line 2"}, true},
+      {"at the limit", [] {
+         std::vector<std::string> full(252, "old");
+         full.insert(full.end(), {"line 1", "line 2"});
+         return full;
+       }(), true},
+      {"only the last line", {"old", "line 2"}, false},
+      {"in the other order", {"line 2", "line 1"}, false},
+      {"a line behind them", {"line 1", "line 2", "old"}, false},
+      {"a line padded with blanks", {"line 1", "line 2" + std::string(26, ' ')}, false},
+  };
+  for (const CarriedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    UltSpec recipe;
+    recipe.message = c.message;
+    UltLayout layout;
+    const Bytes module = fixtures::build_ult(recipe, &layout);
+    const StampRun got = stamp_file("SONG.ULT", module, "ULT", numbered_lines(2));
+    if (c.carried) {
+      expect_already_stamped(got, "SONG.ULT", module);
+    } else {
+      EXPECT_EQ(got.level, 0) << got.out;
+      EXPECT_EQ(got.after.size(), module.size() + 64);
+    }
+  }
+}
+
+TEST(UltStamper, TheSameLinesAgainLeaveTheModuleAlone) {
+  const Bytes module = ult_module(2);
+  const Rerun got = stamp_twice("SONG.ULT", module, "ULT", numbered_lines(3), numbered_lines(3));
+  ASSERT_EQ(got.once.level, 0);
+  expect_already_stamped(got.again, "SONG.ULT", got.once.after);
+  EXPECT_NE(got.again.out.find("ULT File detected...\n\nName: plix fixture\n\nWorking... \n\n"), std::string::npos)
+      << got.again.out;
 }
 
 TEST(UltStamper, TellsWhatItFound) {

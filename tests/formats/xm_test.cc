@@ -1,6 +1,7 @@
 // The XM stamper through the whole program: where the lines land, what of
-// the module stays as it was, the 127-instrument limit, the layouts it walks
-// or refuses, and reads and writes that fail on the way.
+// the module stays as it was, the 127-instrument limit, modules that already
+// carry the lines, the layouts it walks or refuses, and reads and writes that
+// fail on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/module_builders.h"
+#include "formats/stamp_run.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -165,6 +167,83 @@ TEST(XmStamper, NoLinePassesInstrument127) {
     }
     EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
   }
+}
+
+// Names "instrument n" for 1 to `named`, then `blanks` blank ones; the
+// given ones as given.
+std::vector<std::string> xm_names(unsigned named, unsigned blanks,
+                                  std::initializer_list<std::pair<unsigned, std::string>> given = {}) {
+  std::vector<std::string> names;
+  for (unsigned i = 1; i <= named; ++i) names.push_back("instrument " + std::to_string(i));
+  names.resize(named + blanks);
+  for (const auto& [n, name] : given) names[n - 1] = name;
+  return names;
+}
+
+// Most instruments without samples, to keep modules of many small.
+Bytes xm_module(const std::vector<std::string>& names) {
+  XmSpec recipe = xm_spec(names);
+  recipe.default_samples = 0;
+  recipe.samples_per_instrument = {1};
+  return fixtures::build_xm(recipe);
+}
+
+TEST(XmStamper, AModuleThatAlreadyCarriesTheLinesIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    unsigned lines;  // "stamp 1" on
+    bool carried;
+    bool dont_kill;
+  };
+  std::vector<std::string> top;
+  for (unsigned i = 0; i < 17; ++i) top.push_back(stamp_line(i + 1));
+  auto with_top = [&](unsigned count, unsigned lines) {
+    std::vector<std::string> names = xm_names(count, 0);
+    for (unsigned i = 0; i < lines; ++i) names[128 - lines + i - 1] = top[i];
+    return names;
+  };
+  const std::vector<Case> cases = {
+      {"the last named ones", xm_names(2, 0, {{2, "stamp 1"}}), 1, true, false},
+      {"blank names behind them", xm_names(3, 4, {{2, "stamp 1"}, {3, "stamp 2"}}), 2, true, false},
+      {"a named one behind them", xm_names(4, 0, {{2, "stamp 1"}, {3, "stamp 2"}}), 2, false, false},
+      {"in the other order", xm_names(3, 0, {{2, "stamp 2"}, {3, "stamp 1"}}), 2, false, false},
+      {"moved back to end at 127, 128 named", with_top(128, 2), 2, true, false},
+      {"moved back to end at 127, 130 named, with /D", with_top(130, 17), 17, true, true},
+      {"other names at 111 to 127, 130 named, with /D", xm_names(130, 0), 17, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes module = xm_module(c.names);
+    ASSERT_GT(module.size(), 8192u);
+    Sandbox box;
+    const std::vector<std::string> switches = c.dont_kill ? std::vector<std::string>{"/D"} : std::vector<std::string>{};
+    const int level = stamp(box, module, c.lines, switches);
+    const StampRun got{level, box.con.text(), read_file(box.path("SONG.XM")), box.dir.names()};
+    if (c.carried) {
+      expect_already_stamped(got, "SONG.XM", module);
+    } else if (c.dont_kill) {
+      expect_not_stamped(got, "SONG.XM", module, kRefusalText);
+    } else {
+      EXPECT_EQ(got.level, 0) << got.out;
+      EXPECT_NE(got.after, module);
+    }
+  }
+}
+
+// The same lines twice: the module does not grow by an instrument per line
+// per run; other lines go behind the first ones.
+TEST(XmStamper, StampedTwice) {
+  XmLayout layout;
+  const Bytes module = fixtures::build_xm(xm_spec({"lead", "bass"}), &layout);
+  const Rerun same = stamp_twice("SONG.XM", module, "XM", numbered_lines(3), numbered_lines(3));
+  ASSERT_EQ(same.once.level, 0);
+  ASSERT_EQ(fixtures::get16(same.once.after, 72), 5);
+  expect_already_stamped(same.again, "SONG.XM", same.once.after);
+  const Rerun other = stamp_twice("SONG.XM", module, "XM", numbered_lines(3), numbered_lines(2));
+  EXPECT_EQ(other.again.level, 0);
+  EXPECT_EQ(fixtures::get16(other.again.after, 72), 7);
+  EXPECT_EQ(other.again.after.size(), other.once.after.size() + 2 * 33);
 }
 
 // The stamper opens the module again by name, while the extension check has

@@ -1,8 +1,10 @@
-// Recognition: which type a file is taken for and the failure path, run
-// through the whole program in-process.
+// Recognition: which type a file is taken for, the failure path and a
+// module that already carries the lines, run through the whole program
+// in-process.
 #include "modules/recognition.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -96,10 +98,65 @@ TEST(FailurePath, ReportsLeavesTheModuleAndKeepsEarlierStamps) {
   EXPECT_EQ(box.con.pauses(), (std::vector<unsigned>{1000, 1000}));
 }
 
+time_t mtime_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtime;
+}
+
+// Neither written, backed up, renamed nor dated anew: the module as it was,
+// under its name even where the extension does not match, and the run goes
+// on with exit level 0.
+TEST(AlreadyStamped, TheModuleIsLeftAsItWasAndCountsAsStamped) {
+  Sandbox box;
+  write_text(box.path("PLIX.CFG"), "MOD stamped\n");
+  fixtures::ModSpec recipe;
+  recipe.sample_names = {"kick", "stamped"};
+  const Bytes carried = fixtures::build_mod(recipe);
+  recipe.sample_names = {"kick"};
+  const Bytes fresh = fixtures::build_mod(recipe);
+  fixtures::write_file(box.path("A.MOD"), fresh);
+  fixtures::write_file(box.path("B.MOD"), carried);
+  fixtures::write_file(box.path("C.NST"), carried);
+  const timespec old_times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+  for (const char* name : {"B.MOD", "C.NST"}) utimensat(AT_FDCWD, box.path(name).c_str(), old_times, 0);
+  EXPECT_EQ(box.run({"*.*", "/B"}), 0);
+  const std::string& out = box.con.text();
+  EXPECT_NE(out.find("FileType: *.MOD      Ext: *.NST   File will be renamed !!!!!!!"), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "Module is already stamped with these lines !"), 2u) << out;
+  EXPECT_EQ(count_of(out, "OK !!"), 1u) << out;  // A.MOD
+  EXPECT_EQ(out.find("COULD NOT BE STAMPED"), std::string::npos) << out;
+  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.BAK", "A.MOD", "B.MOD", "C.NST", "PLIX.CFG"}));
+  for (const char* name : {"B.MOD", "C.NST"}) {
+    EXPECT_EQ(fixtures::read_file(box.path(name)), carried) << name;
+    EXPECT_EQ(mtime_of(box.path(name)), 946684800) << name;
+  }
+  EXPECT_EQ(fixtures::read_file(box.path("A.BAK")), fresh);
+  // The extension check's pause alone.
+  EXPECT_EQ(box.con.pauses(), std::vector<unsigned>{500});
+}
+
+// The exit level tells of the module that was not stamped, whatever the
+// order.
+TEST(AlreadyStamped, ANotStampedModuleStillSetsLevelOne) {
+  fixtures::ModSpec recipe;
+  recipe.sample_names = {"kick", "stamped"};
+  const Bytes carried = fixtures::build_mod(recipe);
+  recipe.song_length_override = 129;
+  const Bytes refused = fixtures::build_mod(recipe);
+  for (const auto& [first, second] : {std::pair{"A.MOD", "B.MOD"}, std::pair{"B.MOD", "A.MOD"}}) {
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "MOD stamped\n");
+    fixtures::write_file(box.path(first), carried);
+    fixtures::write_file(box.path(second), refused);
+    EXPECT_EQ(box.run({"*.MOD"}), 1) << first;
+  }
+}
+
 TEST(Recognition, OpenOrFirstReadFailureEndsTheRunWithTheError) {
   for (FsOp op : {FsOp::kOpen, FsOp::kRead}) {
     Sandbox box;
-    write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+    write_text(box.path("PLIX.CFG"), "MOD stamped\n");
     const Bytes module = fixtures::build_mod({});
     fixtures::write_file(box.path("A.MOD"), module);
     fixtures::write_file(box.path("B.MOD"), module);

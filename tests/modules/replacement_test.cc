@@ -51,6 +51,8 @@ TEST(Backups, EachModeTwiceInARow) {
     ASSERT_EQ(box.run(params), 0);
     const Bytes first = read_file(box.path("song.mod"));
     EXPECT_NE(first, original);
+    // Other lines: stamped again.
+    write_text(box.path("PLIX.CFG"), "MOD  stamped by plix\nMOD  once more\n");
     ASSERT_EQ(box.run(params), 0);
     const Bytes second = read_file(box.path("song.mod"));
     EXPECT_NE(second, first);  // the lines went behind the first stamp
@@ -59,6 +61,14 @@ TEST(Backups, EachModeTwiceInARow) {
       // The old backup was replaced by the module as the second run found it.
       EXPECT_EQ(content(box, c.backup), first) << c.backup;
       expected.insert(expected.begin() + (c.backup < "PLIX.CFG" ? 0 : 1), c.backup);
+    }
+    EXPECT_EQ(box.dir.names(), expected);
+    // The same lines once more: the module already carries them, and the
+    // backup is not replaced by it.
+    ASSERT_EQ(box.run(params), 0);
+    EXPECT_EQ(read_file(box.path("song.mod")), second);
+    if (!c.backup.empty()) {
+      EXPECT_EQ(content(box, c.backup), first) << c.backup;
     }
     EXPECT_EQ(box.dir.names(), expected);
   }

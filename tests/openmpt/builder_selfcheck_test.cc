@@ -181,6 +181,22 @@ TEST_P(BuilderSelfCheck, LoadsAsDescribedAndSounds) {
   EXPECT_EQ(pcm, render_30s(bytes)) << "renders differently twice";
 }
 
+// libopenmpt reads the panning table of an early Scream Tracker 3 layout
+// where it lies, into the first instrument header: the stamp proof's sound
+// comparison then tells whether a stamp kept it.
+TEST(BuilderPanning, APanningTableInsideTheBlockIsHeard) {
+  S3mSpec s;
+  s.instrument_names = {"one", "two", "three"};
+  s.default_panning = true;
+  s.panning_in_block = true;
+  s.gap_paragraphs = 1;
+  const Bytes early = build_s3m(s);
+  Bytes without = early;
+  without[53] = 0;
+  ASSERT_TRUE(view_module(early).has_value());
+  EXPECT_NE(render_30s(early), render_30s(without));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builders, BuilderSelfCheck, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<BuilderCase>& info) { return info.param.name; });
 

@@ -85,6 +85,20 @@ std::vector<FixtureModule> make_all() {
     add("s3m_tables_touch_block", Format::kS3m, "TIGHT.S3M", build_s3m(tight));
     tight.default_panning = true;
     add("s3m_tight_with_panning", Format::kS3m, "TIGHTPAN.S3M", build_s3m(tight));
+    // Early Scream Tracker 3: the panning flag, and the 32 bytes players read
+    // behind the pattern parapointers running into the first header.
+    S3mSpec early;
+    early.sample_length = 1000;
+    early.default_panning = true;
+    early.panning_in_block = true;
+    early.instrument_names = names(10, "s3m");
+    add("s3m_early_panning", Format::kS3m, "EARLY.S3M", build_s3m(early));
+    early.instrument_names = names(20, "s3m", {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    early.gap_paragraphs = 1;
+    add("s3m_early_panning_blank_tail", Format::kS3m, "EARLYGAP.S3M", build_s3m(early));
+    tight.default_panning = true;
+    tight.panning_in_block = true;
+    add("s3m_early_panning_in_the_header", Format::kS3m, "EARLYHDR.S3M", build_s3m(tight));
     S3mSpec many;
     many.sample_length = 200;
     many.instrument_names = names(95, "s3m");

@@ -136,12 +136,18 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   if (count >= 255) return refused("255 instruments");
   const size_t table = 96 + orders;
   auto pp = [&](unsigned i) -> unsigned { return get16(b, table + 2 * (i - 1)); };
-  const size_t tables_end = table + 2 * count + 2 * patterns + (panning ? 32 : 0);
+  const size_t pointers_end = table + 2 * count + 2 * patterns;
+  const size_t tables_end = pointers_end + (panning ? 32 : 0);
   const size_t block = 16 * size_t{pp(1)};
   for (unsigned i = 2; i <= count; ++i) {
     if (pp(i) != pp(1) + 5 * (i - 1)) return refused("instrument headers not one after another");
   }
-  if (block < tables_end) return refused("instrument headers inside the tables");
+  // Early Scream Tracker 3 versions set the flag with the headers less than
+  // 32 bytes behind the pattern parapointers: players read the table there,
+  // into the first header, and the stamped module must keep those bytes as
+  // its table in front of its headers, whatever room that takes.
+  const bool panning_in_block = panning && block >= pointers_end && block < tables_end;
+  if (block < (panning_in_block ? pointers_end : tables_end)) return refused("instrument headers inside the tables");
   if (block + 80 * count > std::min(b.size(), kFirstRead)) return refused("instrument headers beyond the first block");
 
   unsigned k = count + 1;
@@ -167,7 +173,7 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   // The grown tables (and the panning table behind them) may need more
   // room than the one paragraph the rules make.
   const size_t grown_end = table + 2 * std::max(last, count) + 2 * patterns + (panning ? 32 : 0);
-  if (grown_end > block + 16) or_kept(e, "grown tables need more than one paragraph");
+  if (grown_end > block + 16 && !panning_in_block) or_kept(e, "grown tables need more than one paragraph");
   return e;
 }
 
@@ -336,11 +342,7 @@ Expected expect_dmf(const Bytes& b, const std::vector<std::string>& values) {
     if (length > kMaxChunk || at + 8 + length > b.size()) return refused("INFO chunk of " + str(length) + " bytes");
     at += 8 + length;
   }
-  if (at + 8 > b.size() || id_at(at) != "CMSG") {
-    Expected e = stamped("no message chunk where the rules look: nothing to add");
-    e.image = b;
-    return e;
-  }
+  if (at + 8 > b.size() || id_at(at) != "CMSG") return refused("no message chunk where the rules look");
   const uint32_t length = get32(b, at + 4);
   if (length > kMaxChunk || at + 8 + length > b.size()) return refused("message chunk of " + str(length) + " bytes");
   const size_t n = values.size();

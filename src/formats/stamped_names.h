@@ -1,0 +1,45 @@
+// Whether a table of names already ends with a run's stamp lines: the names
+// are seen one after another, and only those around the last used one are
+// kept, so that a table read in passes needs no more than that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/stamp_lines.h"
+
+namespace plix {
+
+class StampedNames {
+ public:
+  // Names of `width` bytes, the width of the lines they are held against.
+  explicit StampedNames(size_t width) : width_(width) {}
+
+  // The next name. A blank one may count as used all the same (a slot the
+  // stamper never looks at).
+  void add(const uint8_t* name, bool counts_as_used = false);
+
+  // Whether the names up to the last used one end with the first `count`
+  // lines in order, byte for byte as a stamper writes them; blank lines at
+  // the end lie in the blank names behind it. False for no lines.
+  bool end_with(const StampLineList& lines, size_t count) const;
+
+  // The last used name (from 1), 0 for none.
+  size_t last_used() const { return last_used_; }
+
+ private:
+  // Name n (from 1), which must be among those kept.
+  const std::string& name(size_t n) const;
+
+  size_t width_;
+  size_t seen_ = 0;
+  size_t last_used_ = 0;            // 0: none yet
+  std::deque<std::string> recent_;  // the last names seen
+  std::vector<std::string> upto_;   // recent_ as the last used name was seen
+  std::vector<std::string> behind_;  // the names behind it
+};
+
+}  // namespace plix
