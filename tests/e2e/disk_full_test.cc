@@ -74,6 +74,11 @@ TEST(DiskFull, OnASmallTmpfs) {
 }
 
 TEST(DiskFull, EveryWriteFailingInTurnThroughStrace) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers write too, and do not run under ptrace: the tmpfs case
+  // stands for this build.
+  GTEST_SKIP() << "a sanitizer build cannot run under strace";
+#endif
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
   const Bytes module = big_xm();
