@@ -1,9 +1,9 @@
-#include "openmpt/stamp_rules.h"
+#include "support/stamp_rules.h"
 
 #include <algorithm>
 #include <sstream>
 
-namespace plix::openmpt_proof {
+namespace plix::stamp_rules {
 namespace {
 
 using fixtures::get16;
@@ -575,4 +575,4 @@ std::string check_lines_in_slots(const Bytes& before, const Bytes& after, const 
   return "";
 }
 
-}  // namespace plix::openmpt_proof
+}  // namespace plix::stamp_rules
