@@ -505,7 +505,10 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
       const size_t d0 = 16 * ((size_t{before[o + 13]} << 16) | get16(before, o + 14));
       const size_t d1 = 16 * ((size_t{after[a + 13]} << 16) | get16(after, a + 14));
       const size_t n = static_cast<size_t>(std::min<uint64_t>(length, before.size() > d0 ? before.size() - d0 : 0));
-      if ((d0 == 0) != (d1 == 0) || (n && (!in(after, d1, n) || !std::equal(before.begin() + d0, before.begin() + d0 + n, after.begin() + d1)))) {
+      // A parapointer of 0 stores no data, and stays 0.
+      const bool carried = d0 == 0 ? d1 == 0
+                                   : d1 != 0 && (n == 0 || (in(after, d1, n) && std::equal(before.begin() + d0, before.begin() + d0 + n, after.begin() + d1)));
+      if (!carried) {
         problem << "sample data of instrument " << i + 1 << " not carried over";
         return problem.str();
       }
