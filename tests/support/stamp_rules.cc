@@ -143,6 +143,10 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   }
   if (block < tables_end) return refused("instrument headers inside the tables");
   if (block + 80 * count > std::min(b.size(), kFirstRead)) return refused("instrument headers beyond the first block");
+  const size_t special = 16 * size_t{get16(b, 62)};
+  if (special != 0 && special + 16 > table && special < block + 80 * count) {
+    return refused("special data where the tables and instrument headers are rebuilt");
+  }
 
   unsigned k = count + 1;
   bool far = false;  // a parapointer above 630 on the way
@@ -544,7 +548,8 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
   }
   const size_t special_before = 16 * size_t{get16(before, 62)}, special_after = 16 * size_t{get16(after, 62)};
   if ((special_before == 0) != (special_after == 0)) return "special-data parapointer appeared or vanished";
-  if (special_before && in(before, special_before, 16) &&
+  // Special data in the header is the header, checked as such.
+  if (special_before >= 96 && in(before, special_before, 16) &&
       (!in(after, special_after, 16) ||
        !std::equal(before.begin() + special_before, before.begin() + special_before + 16, after.begin() + special_after))) {
     return "special data not carried over";
