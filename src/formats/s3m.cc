@@ -268,6 +268,9 @@ bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
   if (p->front_size > TransferBuffer::kSize) return false;
   if (!pattern_pointers_can_move(b, f, p->shift)) return false;
   p->special = le16(b + kSpecialAt);
+  // Special data in the paragraphs the rebuild writes (the parapointer
+  // tables, the room and the instrument block) would be lost.
+  if (p->special >= f.instrument_table / kParagraph && p->special < f.behind) return false;
   p->special_moves = p->special != 0 && p->special >= f.behind;
   return !(p->special_moves && p->special + p->shift > kHighestPointer);
 }

@@ -439,6 +439,9 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"a pattern inside the block", patched(ten, {{119, 57}})},
       {"a pattern in front of the block", patched(ten, {{121, 7}})},
       {"sample data in front of the block's end", pcm_in_front},
+      {"special data in the paragraph of the first parapointers", patched(ten, {{62, 6}})},
+      {"special data in the pattern parapointers", patched(ten, {{62, 7}})},
+      {"special data inside the block", patched(ten, {{62, 57}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

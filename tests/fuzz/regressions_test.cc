@@ -19,6 +19,8 @@ struct Input {
   Bytes bytes;
 };
 
+void PrintTo(const Input& input, std::ostream* os) { *os << input.name << " (" << input.bytes.size() << " bytes)"; }
+
 std::vector<Input> kept_inputs() {
   namespace fs = std::filesystem;
   std::vector<Input> out;
