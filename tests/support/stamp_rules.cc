@@ -467,6 +467,7 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
     return 16 * size_t{get16(b, table + 2 * count_in + 2 * p)};
   };
   auto in = [](const Bytes& b, size_t at, size_t n) { return at + n <= b.size(); };
+  const size_t old_end = pp(before, 0) + 80 * size_t{count};  // what lies from here on moves
 
   for (unsigned i = 0; i < grown; ++i) {
     const size_t a = pp(after, i);
@@ -509,10 +510,12 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
       const size_t d0 = 16 * ((size_t{before[o + 13]} << 16) | get16(before, o + 14));
       const size_t d1 = 16 * ((size_t{after[a + 13]} << 16) | get16(after, a + 14));
       const size_t n = static_cast<size_t>(std::min<uint64_t>(length, before.size() > d0 ? before.size() - d0 : 0));
-      // A parapointer of 0 stores no data, and stays 0.
+      // A parapointer of 0 stores no data, and stays 0; one behind the old
+      // block moves with the rest of the module.
+      const bool follows = d0 < old_end || (after.size() >= before.size() && d1 == d0 + (after.size() - before.size()));
       const bool carried = d0 == 0 ? d1 == 0
                                    : d1 != 0 && (n == 0 || (in(after, d1, n) && std::equal(before.begin() + d0, before.begin() + d0 + n, after.begin() + d1)));
-      if (!carried) {
+      if (!follows || !carried) {
         problem << "sample data of instrument " << i + 1 << " not carried over";
         return problem.str();
       }
@@ -539,10 +542,9 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
   }
   // Everything behind the old instrument block is carried over unchanged
   // and ends the stamped module.
-  const size_t rest = 16 * size_t{get16(before, table)} + 80 * size_t{count};
-  if (rest <= before.size()) {
-    const size_t n = before.size() - rest;
-    if (after.size() < n || !std::equal(before.begin() + rest, before.end(), after.end() - n)) {
+  if (old_end <= before.size()) {
+    const size_t n = before.size() - old_end;
+    if (after.size() < n || !std::equal(before.begin() + old_end, before.end(), after.end() - n)) {
       return "the module behind the instrument headers is not carried over unchanged";
     }
   }
