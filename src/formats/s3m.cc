@@ -112,6 +112,7 @@ constexpr unsigned kUntakenInstrumentCount = 255;
 constexpr unsigned kMaxInstruments = 99;
 constexpr unsigned kHighestNamePointer = 630;
 constexpr uint16_t kHighestPointer = 0xFFFF;
+constexpr uint32_t kHighestSamplePointer = 0xFFFFFF;  // the high byte and the low word
 constexpr uint8_t kPcmInstrument = 1;
 constexpr uint8_t kFullVolume = 64;
 constexpr uint32_t kMiddleC = 8363;  // the C2 speed of an appended instrument
@@ -289,6 +290,16 @@ bool pattern_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
   return true;
 }
 
+// The sample pointers that move with the rest (move_sample_pointers) must
+// not run past their three bytes.
+bool sample_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
+  for (unsigned j = 0; j < f.instruments; ++j) {
+    const uint32_t pointer = sample_pointer(b + header_at(f.first, j));
+    if (pointer != 0 && pointer >= f.behind && pointer + shift > kHighestSamplePointer) return false;
+  }
+  return true;
+}
+
 // False when the rebuilt front does not fit the buffer or a parapointer
 // cannot follow the move.
 bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
@@ -300,8 +311,11 @@ bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
   p->new_first = f.first + p->room;
   p->front_size = header_at(p->new_first, s.total);
   if (p->front_size > TransferBuffer::kSize) return false;
-  if (!pattern_pointers_can_move(b, f, p->shift)) return false;
+  if (!pattern_pointers_can_move(b, f, p->shift) || !sample_pointers_can_move(b, f, p->shift)) return false;
   p->special = le16(b + kSpecialAt);
+  // Special data in the paragraphs the rebuild writes (the parapointer
+  // tables, the room and the instrument block) would be lost.
+  if (p->special >= f.instrument_table / kParagraph && p->special < f.behind) return false;
   p->special_moves = p->special != 0 && p->special >= f.behind;
   return !(p->special_moves && p->special + p->shift > kHighestPointer);
 }

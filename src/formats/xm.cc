@@ -164,10 +164,9 @@ class InstrumentWalk {
     samples_ = le16(b + kSampleCountAt);
     sample_header_size_ = samples_ > 0 ? le32(b + kSampleHeaderSizeAt) : 0;
     type_ = b[kInstrumentTypeAt];
-    if (samples_ > 0 && (*size < kMinInstrumentWithSamples || sample_header_size_ < kSampleHeaderSize ||
-                         sample_header_size_ > TransferBuffer::kSize)) {
-      return false;
-    }
+    // Players read 40-byte sample headers whatever the field says: a module
+    // that says otherwise is not laid out as they walk it.
+    if (samples_ > 0 && (*size < kMinInstrumentWithSamples || sample_header_size_ != kSampleHeaderSize)) return false;
     return true;
   }
 

@@ -449,6 +449,35 @@ TEST(S3mStamper, APanningTableReadInsideTheBlockIsKept) {
   }
 }
 
+// A sample pointer has three bytes: one that the move would take past
+// 0xFFFFFF refuses the module.
+TEST(S3mStamper, RefusesSamplePointersThatWouldPassTheirThreeBytes) {
+  const Bytes module = module_beyond_one_mib();
+  struct Case {
+    const char* what;
+    uint32_t pointer;  // of instrument 10, with a shift of 26
+    bool stamped;
+  };
+  const std::vector<Case> cases = {
+      {"0xFFFFE5 moves to 0xFFFFFF", 0xFFFFE5, true},
+      {"0xFFFFE6", 0xFFFFE6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bent = module;
+    const size_t header = header_at(bent, 10);
+    bent[header + 13] = static_cast<uint8_t>(c.pointer >> 16);
+    put16(bent, header + 14, static_cast<uint16_t>(c.pointer));
+    const StampRun got = stamp(bent, 5);
+    if (c.stamped) {
+      expect_rebuilt(bent, got, 11, 5, 26);
+      EXPECT_EQ(sample_pointer(got.after.data() + header_at(got.after, 10)), 0xFFFFFFu);
+    } else {
+      expect_refused(got, bent);
+    }
+  }
+}
+
 // ------------------------------------------------ modules that do not fit
 
 TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
@@ -484,6 +513,9 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"a pattern inside the block", patched(ten, {{119, 57}})},
       {"a pattern in front of the block", patched(ten, {{121, 7}})},
       {"sample data in front of the block's end", pcm_in_front},
+      {"special data in the paragraph of the first parapointers", patched(ten, {{62, 6}})},
+      {"special data in the pattern parapointers", patched(ten, {{62, 7}})},
+      {"special data inside the block", patched(ten, {{62, 57}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "openmpt/stamp_rules.h"
+#include "support/stamp_rules.h"
 
 namespace plix::openmpt_proof {
+
+// The rules are shared with the fuzzing checks; the proof speaks their terms.
+using namespace stamp_rules;
 
 struct FixtureModule {
   std::string name;       // for test names: letters, digits and '_'

@@ -15,7 +15,7 @@
 
 #include "openmpt/fixture_modules.h"
 #include "openmpt/module_view.h"
-#include "openmpt/stamp_rules.h"
+#include "support/stamp_rules.h"
 #include "support/test_host.h"
 
 namespace plix::openmpt_proof {

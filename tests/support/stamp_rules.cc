@@ -1,9 +1,9 @@
-#include "openmpt/stamp_rules.h"
+#include "support/stamp_rules.h"
 
 #include <algorithm>
 #include <sstream>
 
-namespace plix::openmpt_proof {
+namespace plix::stamp_rules {
 namespace {
 
 using fixtures::get16;
@@ -149,6 +149,10 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   const bool panning_in_block = panning && block >= pointers_end && block < tables_end;
   if (block < (panning_in_block ? pointers_end : tables_end)) return refused("instrument headers inside the tables");
   if (block + 80 * count > std::min(b.size(), kFirstRead)) return refused("instrument headers beyond the first block");
+  const size_t special = 16 * size_t{get16(b, 62)};
+  if (special != 0 && special + 16 > table && special < block + 80 * count) {
+    return refused("special data where the tables and instrument headers are rebuilt");
+  }
 
   unsigned k = count + 1;
   bool far = false;  // a parapointer above 630 on the way
@@ -465,6 +469,7 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
     return 16 * size_t{get16(b, table + 2 * count_in + 2 * p)};
   };
   auto in = [](const Bytes& b, size_t at, size_t n) { return at + n <= b.size(); };
+  const size_t old_end = pp(before, 0) + 80 * size_t{count};  // what lies from here on moves
 
   for (unsigned i = 0; i < grown; ++i) {
     const size_t a = pp(after, i);
@@ -507,7 +512,12 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
       const size_t d0 = 16 * ((size_t{before[o + 13]} << 16) | get16(before, o + 14));
       const size_t d1 = 16 * ((size_t{after[a + 13]} << 16) | get16(after, a + 14));
       const size_t n = static_cast<size_t>(std::min<uint64_t>(length, before.size() > d0 ? before.size() - d0 : 0));
-      if ((d0 == 0) != (d1 == 0) || (n && (!in(after, d1, n) || !std::equal(before.begin() + d0, before.begin() + d0 + n, after.begin() + d1)))) {
+      // A parapointer of 0 stores no data, and stays 0; one behind the old
+      // block moves with the rest of the module.
+      const bool follows = d0 < old_end || (after.size() >= before.size() && d1 == d0 + (after.size() - before.size()));
+      const bool carried = d0 == 0 ? d1 == 0
+                                   : d1 != 0 && (n == 0 || (in(after, d1, n) && std::equal(before.begin() + d0, before.begin() + d0 + n, after.begin() + d1)));
+      if (!follows || !carried) {
         problem << "sample data of instrument " << i + 1 << " not carried over";
         return problem.str();
       }
@@ -534,16 +544,16 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
   }
   // Everything behind the old instrument block is carried over unchanged
   // and ends the stamped module.
-  const size_t rest = 16 * size_t{get16(before, table)} + 80 * size_t{count};
-  if (rest <= before.size()) {
-    const size_t n = before.size() - rest;
-    if (after.size() < n || !std::equal(before.begin() + rest, before.end(), after.end() - n)) {
+  if (old_end <= before.size()) {
+    const size_t n = before.size() - old_end;
+    if (after.size() < n || !std::equal(before.begin() + old_end, before.end(), after.end() - n)) {
       return "the module behind the instrument headers is not carried over unchanged";
     }
   }
   const size_t special_before = 16 * size_t{get16(before, 62)}, special_after = 16 * size_t{get16(after, 62)};
   if ((special_before == 0) != (special_after == 0)) return "special-data parapointer appeared or vanished";
-  if (special_before && in(before, special_before, 16) &&
+  // Special data in the header is the header, checked as such.
+  if (special_before >= 96 && in(before, special_before, 16) &&
       (!in(after, special_after, 16) ||
        !std::equal(before.begin() + special_before, before.begin() + special_before + 16, after.begin() + special_after))) {
     return "special data not carried over";
@@ -577,4 +587,4 @@ std::string check_lines_in_slots(const Bytes& before, const Bytes& after, const 
   return "";
 }
 
-}  // namespace plix::openmpt_proof
+}  // namespace plix::stamp_rules

@@ -12,7 +12,7 @@
 
 #include "fixtures/module_builders.h"
 
-namespace plix::openmpt_proof {
+namespace plix::stamp_rules {
 
 using fixtures::Bytes;
 
@@ -67,4 +67,4 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
 std::string check_lines_in_slots(const Bytes& before, const Bytes& after, const Expected& e,
                                  const std::vector<std::string>& values);
 
-}  // namespace plix::openmpt_proof
+}  // namespace plix::stamp_rules
