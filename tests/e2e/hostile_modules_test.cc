@@ -74,7 +74,9 @@ void run_one(const Hostile& h, const Bytes& bytes, const std::string& what) {
     EXPECT_EQ(level, 0) << what << ": changed, but not reported stamped";
     EXPECT_GE(now.size(), bytes.size()) << what << ": the stamped module lost bytes";
   }
-  if (level == 1) EXPECT_EQ(now, bytes) << what;
+  if (level == 1) {
+    EXPECT_EQ(now, bytes) << what;
+  }
   EXPECT_FALSE(exists(box.path("PLIX$$$.TMP"))) << what;
 }
 

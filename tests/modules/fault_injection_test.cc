@@ -225,8 +225,12 @@ TEST_F(ArchiveFaults, TheArchiveIsWholeUnderItsNameOrItsCopysName) {
         const bool new_made = zip == packed || arj == packed;
         EXPECT_TRUE(old_kept || new_made) << "no whole archive is left, " << what;
         // Only a finished repack may let the old archive go.
-        if (!old_kept) EXPECT_EQ(level, 0) << what;
-        if (level == 0) EXPECT_TRUE(new_made) << what << "\n" << box.con.text();
+        if (!old_kept) {
+          EXPECT_EQ(level, 0) << what;
+        }
+        if (level == 0) {
+          EXPECT_TRUE(new_made) << what << "\n" << box.con.text();
+        }
         ++faults;
       }
     }

@@ -242,7 +242,9 @@ TEST(Replacement, ModulesOfOtherOwners) {
         EXPECT_EQ(st.st_uid, c.owner_after) << what;
         EXPECT_EQ(st.st_gid, c.group_after) << what;
         EXPECT_EQ(st.st_mode & 07777, c.mode_after) << what;
-        if (*backup != '\0') EXPECT_EQ(content(box, backup), original) << what;
+        if (*backup != '\0') {
+          EXPECT_EQ(content(box, backup), original) << what;
+        }
       } else {
         EXPECT_EQ(run.status, 1) << what << "\n" << run.out;
         EXPECT_NE(run.out.find("SONG.MOD COULD NOT BE STAMPED CORRECTLY !!!"), std::string::npos) << what << run.out;
@@ -251,7 +253,9 @@ TEST(Replacement, ModulesOfOtherOwners) {
         EXPECT_EQ(st.st_uid, c.owner) << what;
         EXPECT_EQ(st.st_gid, c.group) << what;
         EXPECT_EQ(st.st_mode & 07777, c.mode) << what;
-        if (*backup != '\0') EXPECT_EQ(read_text(box.path(backup)), "old backup") << what;
+        if (*backup != '\0') {
+          EXPECT_EQ(read_text(box.path(backup)), "old backup") << what;
+        }
       }
     }
   }

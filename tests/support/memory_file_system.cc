@@ -361,6 +361,15 @@ int MemoryFileSystem::remove_dir(std::string_view path) {
   return kDosOk;
 }
 
+int MemoryFileSystem::may_write(std::string_view path, bool* allowed) {
+  const Place place = locate(path);
+  if (place.error != kDosOk) return place.error;
+  const std::shared_ptr<Node> node = place.node();
+  if (node == nullptr || node->directory) return kDosFileNotFound;
+  *allowed = true;
+  return kDosOk;
+}
+
 int MemoryFileSystem::identify(std::string_view path, FileId* id) {
   std::shared_ptr<Node> node;
   if (const int error = node_of(path, &node); error != kDosOk) return error;

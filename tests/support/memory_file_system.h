@@ -43,6 +43,8 @@ class MemoryFileSystem : public FileSystem {
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
+  // One owner here: every existing file may be written.
+  int may_write(std::string_view path, bool* allowed) override;
   int open_read(std::string_view path, Handle* h) override;
   int create(std::string_view path, Handle* h) override;
   int read(Handle h, void* buf, size_t n, size_t* got) override;
