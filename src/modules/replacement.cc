@@ -45,11 +45,15 @@ bool is_read_only(FileSystem& fs, const std::string& path) {
 
 bool finish_module(ModuleJob& job) {
   CurrentFile& file = job.file;
+  uint64_t written = 0;
+  if (job.fs.tell(file.work, &written) != 0) return false;
   for (;;) {
     size_t got = 0;
-    if (job.fs.read(file.module, job.buffer.data, TransferBuffer::kSize, &got) != 0) return false;
+    const size_t block = block_to_boundary(written, TransferBuffer::kSize);
+    if (job.fs.read(file.module, job.buffer.data, block, &got) != 0) return false;
     if (got == 0) break;
     if (!write_exact(job.fs, file.work, job.buffer.data, got)) return false;
+    written += got;
   }
   // The copy must have reached the module's end: a module that shrank while
   // it was read must not be replaced by what was read of it.
