@@ -72,6 +72,7 @@ class AliasParts {
     auto it = pins_.find(name);
     return it == pins_.end() ? nullptr : &it->second;
   }
+  bool has_pins() const { return !pins_.empty(); }
 
   // The parts and pins as lines of text, for a child process that must
   // resolve names as this one does, and back. A line that does not parse
