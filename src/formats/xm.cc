@@ -6,6 +6,7 @@
 // ends the list; where it is too short, empty instruments are appended
 // (up to 127 in all). The whole module is streamed into the work file with
 // the names changed on the way.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -131,10 +132,11 @@ constexpr uint32_t kSampleHeaderSize = sizeof(XmSampleHeader);
 
 // One pass over the instruments: reads each header (behind its size field
 // at the start of the buffer), its sample headers, and either skips
-// the sample data (scan) or copies everything to the work file (copy).
+// the sample data (scan) or copies everything to the work file (copy),
+// which is then at `at`: what comes before was copied as it is.
 class InstrumentWalk {
  public:
-  InstrumentWalk(ModuleJob& job, bool copy) : job_(job), copy_(copy) {}
+  InstrumentWalk(ModuleJob& job, bool copy, uint64_t at = 0) : job_(job), copy_(copy), at_(at) {}
 
   // Instruments 1 to n; `at_header(i)` sees instrument i's header in the
   // buffer, and may change its name, before it is passed on.
@@ -195,18 +197,24 @@ class InstrumentWalk {
       return job_.fs.tell(job_.file.module, &at) == 0 && job_.fs.seek(job_.file.module, at + data) == 0;
     }
     uint8_t* b = job_.buffer.data;
-    while (data > kSampleBlock) {
-      if (!read(b, kSampleBlock) || !write(b, kSampleBlock)) return false;
-      data -= kSampleBlock;
+    for (;;) {
+      const size_t block = static_cast<size_t>(std::min<uint64_t>(data, block_to_boundary(at_, kSampleBlock)));
+      if (!read(b, block) || !write(b, block)) return false;
+      data -= block;
+      if (data == 0) return true;
     }
-    return read(b, data) && write(b, data);
   }
 
   bool read(void* buf, size_t n) { return read_exact(job_.fs, job_.file.module, buf, n); }
-  bool write(const void* buf, size_t n) { return !copy_ || write_exact(job_.fs, job_.file.work, buf, n); }
+  bool write(const void* buf, size_t n) {
+    if (!copy_) return true;
+    at_ += n;
+    return write_exact(job_.fs, job_.file.work, buf, n);
+  }
 
   ModuleJob& job_;
   bool copy_;
+  uint64_t at_;  // where the work file is written, when copying
   unsigned samples_ = 0;
   uint32_t sample_header_size_ = 0;
   uint8_t type_ = 0;
@@ -339,7 +347,7 @@ class XmStamping {
   // while there are lines left.
   bool copy_instruments_with_lines() {
     if (fs_.seek(file_.module, first_instrument_) != 0) return false;
-    InstrumentWalk copy(job_, true);
+    InstrumentWalk copy(job_, true, first_instrument_);
     return copy.walk(instruments_, [&](unsigned i) {
       if (i < first_ || cursor_ >= lines_.count()) return;
       std::memcpy(b_ + kInstrumentNameAt, lines_.lines[cursor_++].data(), kNameSize);

@@ -47,14 +47,18 @@ bool is_read_only(FileSystem& fs, const std::string& path) {
 
 bool finish_module(ModuleJob& job) {
   CurrentFile& file = job.file;
+  uint64_t written = 0;
+  if (job.fs.tell(file.work, &written) != 0) return false;
   for (;;) {
     // A long copy gives way to a request to stop: the work file goes, the
     // module stays as it was.
     if (const int signal = stop_requested()) end_run(stop_level(signal));
     size_t got = 0;
-    if (job.fs.read(file.module, job.buffer.data, TransferBuffer::kSize, &got) != 0) return false;
+    const size_t block = block_to_boundary(written, TransferBuffer::kSize);
+    if (job.fs.read(file.module, job.buffer.data, block, &got) != 0) return false;
     if (got == 0) break;
     if (!write_exact(job.fs, file.work, job.buffer.data, got)) return false;
+    written += got;
   }
   // The copy must have reached the module's end: a module that shrank while
   // it was read must not be replaced by what was read of it.

@@ -38,19 +38,22 @@ std::string join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-// Directory listings by host path, so that a run over a folder of
-// thousands of lower-case names does not read the folder at every lookup.
-// A listing stands while the directory's times are those it was last seen
-// with; the program's own changes are entered into it as they are made. A
-// listing read less than two seconds after the directory last changed may
-// lack a change made in the same clock tick, so a name it lacks sends a
-// lookup for an existing file back to the directory.
-struct Listing {
+// What was read of a directory stands while its times are those it was
+// last seen with.
+struct DirectoryTimes {
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{};
   timespec ctime{};
   bool racy = true;
+};
+// Directory listings by host path, so that a run over a folder of
+// thousands of lower-case names does not read the folder at every lookup.
+// The program's own changes are entered into a listing as they are made. A
+// listing read less than two seconds after the directory last changed may
+// lack a change made in the same clock tick, so a name it lacks sends a
+// lookup for an existing file back to the directory.
+struct Listing : DirectoryTimes {
   DirectoryNames names;
 };
 
@@ -94,18 +97,29 @@ std::unordered_map<std::string, AliasParts>& alias_tables() {
   return all;
 }
 
-// The alias parts of every directory seen, by its canonical path: they
-// outlive its listings, so an alias stays the same for the whole run.
-AliasParts& alias_parts_of(const std::string& host_dir) {
+std::string canonical(const std::string& host_dir) {
   char* real = ::realpath(host_dir.c_str(), nullptr);
   const std::string key = real != nullptr ? real : host_dir;
   std::free(real);
-  return alias_tables()[key];
+  return key;
+}
+
+// The alias parts of every directory seen, by its canonical path: they
+// outlive its listings, so an alias stays the same for the whole run.
+AliasParts& alias_parts_of(const std::string& host_dir) { return alias_tables()[canonical(host_dir)]; }
+
+// Most runs pin no name anywhere: the directory's canonical path is then
+// not needed.
+bool has_pins(const std::string& host_dir) {
+  auto& all = alias_tables();
+  if (std::none_of(all.begin(), all.end(), [](const auto& table) { return table.second.has_pins(); })) return false;
+  auto it = all.find(canonical(host_dir));
+  return it != all.end() && it->second.has_pins();
 }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-void take_stamps(Listing* l, const struct stat& st) {
+void take_stamps(DirectoryTimes* l, const struct stat& st) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   l->dev = st.st_dev;
@@ -115,13 +129,33 @@ void take_stamps(Listing* l, const struct stat& st) {
   l->racy = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) < 2;
 }
 
-bool stamps_match(const Listing& l, const struct stat& st) {
+bool stamps_match(const DirectoryTimes& l, const struct stat& st) {
   return l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim);
 }
 
 // What the directory search reports: regular files and directories, never
 // links, devices, FIFOs or sockets.
 bool is_shown(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
+// The same for the entry `e` of the open directory `d`.
+bool is_shown(DIR* d, const dirent* e) {
+  if (e->d_type != DT_UNKNOWN) return e->d_type == DT_REG || e->d_type == DT_DIR;
+  struct stat entry;
+  return ::fstatat(::dirfd(d), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && is_shown(entry);
+}
+
+// The first spelling in byte order of every valid 8.3 name in a directory,
+// and whether the search shows it: what the search for one name that is no
+// alias needs, where no listing was read yet. A search along PATH thus
+// keeps no listing (nor aliases) of the large directories there.
+struct SpellingIndex : DirectoryTimes {
+  std::unordered_map<std::string, std::pair<std::string, bool>> first;  // name in upper case -> host name, shown
+};
+
+std::unordered_map<std::string, SpellingIndex>& spelling_indexes() {
+  static std::unordered_map<std::string, SpellingIndex> all;
+  return all;
+}
 
 Listing* read_listing(const std::string& host_dir, const struct stat& st) {
   DIR* d = ::opendir(host_dir.c_str());
@@ -133,17 +167,38 @@ Listing* read_listing(const std::string& host_dir, const struct stat& st) {
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    bool shown = e->d_type == DT_REG || e->d_type == DT_DIR;
-    struct stat entry;
-    if (e->d_type == DT_UNKNOWN) {
-      shown = ::fstatat(::dirfd(d), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && is_shown(entry);
-    }
-    entries.push_back({std::string(name), shown});
+    entries.push_back({std::string(name), is_shown(d, e)});
   }
   ::closedir(d);
-  Listing fresh{.names = DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
+  spelling_indexes().erase(host_dir);  // the listing answers from now on
+  Listing fresh{{}, DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
   take_stamps(&fresh, st);
   return &listings().insert_or_assign(host_dir, std::move(fresh)).first->second;
+}
+
+const SpellingIndex* spelling_index_of(const std::string& host_dir) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
+  auto& all = spelling_indexes();
+  if (auto it = all.find(host_dir); it != all.end() && stamps_match(it->second, st)) return &it->second;
+  DIR* d = ::opendir(host_dir.c_str());
+  if (d == nullptr) {
+    all.erase(host_dir);
+    return nullptr;
+  }
+  SpellingIndex index;
+  take_stamps(&index, st);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string upper = dos_upper(name);
+    if (!is_valid_83_name(upper)) continue;
+    auto [it, added] = index.first.try_emplace(std::move(upper));
+    if (!added && name >= it->second.first) continue;
+    it->second = {std::string(name), is_shown(d, e)};
+  }
+  ::closedir(d);
+  return &all.insert_or_assign(host_dir, std::move(index)).first->second;
 }
 
 // The listing of `host_dir` as it stands, read again when the directory
@@ -388,7 +443,10 @@ int dos_error(int host_errno) {
   }
 }
 
-void forget_directory_listings() { listings().clear(); }
+void forget_directory_listings() {
+  listings().clear();
+  spelling_indexes().clear();
+}
 
 std::string share_alias_tables() {
   std::string text;
@@ -462,11 +520,7 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   // A wildcard wants every entry, which a racy listing may lack; one name
   // is answered from the listing.
   const bool wild = has_wildcard(name_pattern);
-  Listing* listing = listing_of(dir, false);
-  if (listing != nullptr && wild && listing->racy) listing = listing_of(dir, true);
-  if (listing == nullptr) return {};
   const bool with_dirs = (mask & kAttrDirectory) != 0;
-
   std::vector<DirEntry> found;
   auto report = [&](const std::string& dos_name, const std::string& host_name, bool alias) {
     struct stat st;
@@ -482,6 +536,25 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
     entry.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     found.push_back(std::move(entry));
   };
+
+  // One file name, no alias, in a directory not listed yet: the directory
+  // is read for that name alone.
+  if (!wild && !with_dirs && listings().count(dir) == 0) {
+    const std::string name = name_of_pattern(name_pattern);
+    if (name.empty() || !is_valid_83_name(name)) return found;
+    if (name.find('~') == std::string::npos && !has_pins(dir)) {
+      const SpellingIndex* index = spelling_index_of(dir);
+      if (index == nullptr) return found;
+      if (auto it = index->first.find(name); it != index->first.end() && it->second.second) {
+        report(name, it->second.first, false);
+      }
+      return found;
+    }
+  }
+
+  Listing* listing = listing_of(dir, false);
+  if (listing != nullptr && wild && listing->racy) listing = listing_of(dir, true);
+  if (listing == nullptr) return {};
 
   // As on DOS, every directory but the root has the two entries first.
   if (with_dirs && !is_root(*listing)) {

@@ -1,6 +1,7 @@
 #include "platform/short_names.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/dos_names.h"
 
@@ -249,7 +250,7 @@ DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : 
       entries_.emplace(std::move(e.name), e.shown);
       continue;
     }
-    std::set<std::string>& spellings = spellings_[dos_upper(e.name)];
+    Spellings& spellings = spellings_[dos_upper(e.name)];
     if (spellings.empty() && is_valid_83_name(e.name)) add_real(dos_upper(e.name));
     spellings.insert(e.name);
     entries_.emplace(std::move(e.name), e.shown);
@@ -274,12 +275,12 @@ void DirectoryNames::add(const std::string& name, bool shown) {
   }
   const bool valid = is_valid_83_name(name);
   const std::string upper = dos_upper(name);
-  std::set<std::string>& spellings = spellings_[upper];
+  Spellings& spellings = spellings_[upper];
   if (spellings.empty() && valid) add_real(upper);
   spellings.insert(name);
   // A spelling before the old first one takes the name from it.
-  const auto first = spellings.begin();
-  if (valid && *first == name && spellings.size() > 1 && entries_.at(*std::next(first))) give_alias(*std::next(first));
+  const std::string* second = spellings.second();
+  if (valid && spellings.first() == name && second != nullptr && entries_.at(*second)) give_alias(*second);
   if (needs_alias(name, shown)) give_alias(name);
 }
 
@@ -290,20 +291,45 @@ void DirectoryNames::remove(const std::string& name) {
   const bool valid = is_valid_83_name(name);
   const std::string upper = dos_upper(name);
   auto it = spellings_.find(upper);
-  const bool was_first = *it->second.begin() == name;
+  const bool was_first = it->second.first() == name;
   it->second.erase(name);
   if (it->second.empty()) {
     spellings_.erase(it);
     const std::string part = name_part_of(upper);
     if (valid && --real_parts_[part] == 0) real_parts_.erase(part);
   } else if (valid && was_first) {
-    drop_alias(*it->second.begin());  // the next spelling shows the name itself
+    drop_alias(it->second.first());  // the next spelling shows the name itself
   }
 }
 
 const std::string* DirectoryNames::first_spelling(const std::string& upper) const {
   auto it = spellings_.find(upper);
-  return it == spellings_.end() ? nullptr : &*it->second.begin();
+  return it == spellings_.end() ? nullptr : &it->second.first();
+}
+
+void DirectoryNames::Spellings::insert(const std::string& name) {
+  if (first_.empty() || name == first_) {
+    first_ = name;
+    return;
+  }
+  std::string later = name;
+  if (name < first_) std::swap(later, first_);
+  const auto at = std::lower_bound(rest_.begin(), rest_.end(), later);
+  if (at == rest_.end() || *at != later) rest_.insert(at, std::move(later));
+}
+
+void DirectoryNames::Spellings::erase(const std::string& name) {
+  if (name == first_) {
+    if (rest_.empty()) {
+      first_.clear();
+    } else {
+      first_ = std::move(rest_.front());
+      rest_.erase(rest_.begin());
+    }
+    return;
+  }
+  const auto at = std::lower_bound(rest_.begin(), rest_.end(), name);
+  if (at != rest_.end() && *at == name) rest_.erase(at);
 }
 
 const std::string* DirectoryNames::aliased(const std::string& upper) const {

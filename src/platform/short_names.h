@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +71,7 @@ class AliasParts {
     auto it = pins_.find(name);
     return it == pins_.end() ? nullptr : &it->second;
   }
+  bool has_pins() const { return !pins_.empty(); }
 
   // The parts and pins as lines of text, for a child process that must
   // resolve names as this one does, and back. A line that does not parse
@@ -149,9 +149,24 @@ class DirectoryNames {
   void take_back(const std::string& part);
   bool refused(const std::string& part) const { return real_parts_.count(part) != 0; }
 
+  // The host spellings of one name in upper case, in byte order. Nearly
+  // every name has one, which takes no block of its own.
+  class Spellings {
+   public:
+    bool empty() const { return first_.empty(); }
+    const std::string& first() const { return first_; }
+    const std::string* second() const { return rest_.empty() ? nullptr : &rest_.front(); }
+    void insert(const std::string& name);
+    void erase(const std::string& name);
+
+   private:
+    std::string first_;
+    std::vector<std::string> rest_;
+  };
+
   AliasParts* parts_;
-  std::map<std::string, bool> entries_;                               // host name -> shown
-  std::unordered_map<std::string, std::set<std::string>> spellings_;  // upper case -> host spellings
+  std::map<std::string, bool> entries_;                   // host name -> shown
+  std::unordered_map<std::string, Spellings> spellings_;  // upper case -> host spellings
   std::unordered_map<std::string, uint32_t> real_parts_;              // name part -> real names with it
   std::unordered_map<std::string, std::string> alias_of_;             // host name -> alias
   std::unordered_map<std::string, std::string> aliased_;              // alias -> host name

@@ -61,6 +61,7 @@ CommandLine read_command_line(const std::vector<std::string>& params) {
 
 std::vector<std::string> CommandLine::operands() const {
   std::vector<std::string> out;
+  out.reserve(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
     if (kinds[i] == ParamKind::kOperand) out.push_back(params[i]);
   }

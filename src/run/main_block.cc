@@ -1,7 +1,8 @@
 #include "run/main_block.h"
 
-#include <set>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,23 +63,28 @@ class MainBlock {
   MainBlock& operator=(const MainBlock&) = delete;
 
   int run(const std::vector<std::string>& params) {
-    const CommandLine command_line = read_command_line(params);
-    if (command_line.info == InfoRequest::kVersion) {
-      show(con_, msg::kVersion);
-      return 0;
+    std::vector<std::string> operands;
+    {
+      // Its copy of the parameters goes before the work: a shell glob may
+      // name thousands of files.
+      const CommandLine command_line = read_command_line(params);
+      if (command_line.info == InfoRequest::kVersion) {
+        show(con_, msg::kVersion);
+        return 0;
+      }
+      write_banner();
+      if (params.empty() || command_line.info == InfoRequest::kHelp) {
+        write_usage();
+        return params.empty() ? 255 : 0;
+      }
+      find_alternative_config(command_line);
+      const std::string path_variable = host_.process.path_variable();
+      const std::string user_dir = host_.process.user_config_dir();
+      read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
+                         &lines_, &heap_);
+      apply_switches(command_line, &options_);
+      operands = command_line.operands();
     }
-    write_banner();
-    if (params.empty() || command_line.info == InfoRequest::kHelp) {
-      write_usage();
-      return params.empty() ? 255 : 0;
-    }
-    find_alternative_config(command_line);
-    const std::string path_variable = host_.process.path_variable();
-    const std::string user_dir = host_.process.user_config_dir();
-    read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
-                       &lines_, &heap_);
-    apply_switches(command_line, &options_);
-    std::vector<std::string> operands = command_line.operands();
     // No operand is one empty specification, which matches nothing.
     if (operands.empty()) operands.emplace_back();
     for (const std::string& operand : operands) {
@@ -306,6 +312,11 @@ class MainBlock {
 
  private:
   static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
+  struct KeyHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
+      return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+  };
 
   Host& host_;
   FileSystem& fs_;
@@ -319,7 +330,9 @@ class MainBlock {
   std::string dir_;
   uint8_t exit_level_ = 0;
   bool line_open_ = false;  // M2 was written and no line end has followed
-  std::set<std::pair<uint64_t, uint64_t>> handled_;
+  // Two files a module, the one read and the one stamped: a hash set takes
+  // half the memory of a tree.
+  std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
 };
 
 }  // namespace

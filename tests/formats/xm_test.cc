@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "fixtures/module_builders.h"
 #include "formats/stamp_run.h"
 #include "support/test_host.h"
@@ -302,12 +303,18 @@ TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
 }
 
 // Sample data are copied whole whatever their length; the block reads of
-// 64,000 bytes take one more read only past a multiple of 64,000.
+// up to 64,000 bytes take one more read only past the first block.
 TEST(XmStamper, SampleDataAroundTheBlockSize) {
+  XmSpec recipe = xm_spec({"", "lead"});
+  recipe.samples_per_instrument = {0, 1};
+  // The lead's data lies behind its 263-byte header and one sample header,
+  // at the same offset in the work file; a block there ends on a 32 KB
+  // boundary of it.
+  XmLayout probe;
+  fixtures::build_xm(recipe, &probe);
+  const auto block = static_cast<uint32_t>(block_to_boundary(probe.instrument_offsets[1] + 263 + 40, 64000));
   std::vector<int> reads;
-  for (uint32_t length : {0u, 1u, 64000u, 64001u}) {
-    XmSpec recipe = xm_spec({"", "lead"});
-    recipe.samples_per_instrument = {0, 1};
+  for (uint32_t length : {0u, 1u, block, block + 1}) {
     recipe.sample_length = length;
     XmLayout layout;
     const Bytes module = fixtures::build_xm(recipe, &layout);

@@ -498,6 +498,48 @@ TEST_F(PosixFileSystemTest, FindOfOneNameAgreesWithTheWildcardSearch) {
   EXPECT_TRUE(fs.find(dir.path("MYMODS~1"), kMaskFiles).empty());  // a directory needs the mask bit
 }
 
+// In a directory the search has not listed, a name without wildcards is
+// looked for in that directory alone (as along PATH), with the same answer
+// the wildcard search gives later.
+TEST_F(PosixFileSystemTest, FindOfOneNameBeforeAnyListingAgreesWithTheWildcardSearch) {
+  for (const char* name : {"tune.MOD", "TUNE.mod", "readme", "dup.mod", "Ballz Song.xm"}) dir.write(name, name);
+  dir.mkdir("SUB");
+  ASSERT_EQ(::symlink("dup.mod", dir.path("Dup.mod").c_str()), 0);  // first in byte order, never shown
+  const std::vector<std::string> patterns = {"TUNE.MOD",    "tune.mod", "README", "DUP.MOD",        "SUB",
+                                             "BALLZS~1.XM", "NONE.MOD", "",       "LONGNAME.MODULE"};
+  std::vector<std::vector<DirEntry>> one;
+  for (const std::string& pattern : patterns) one.push_back(fs.find(dir.path(pattern), kMaskFiles));
+  const std::vector<DirEntry> all = fs.find(dir.path("*.*"), kMaskFiles);
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    std::vector<std::string> expected;
+    for (const DirEntry& e : all) {
+      if (dos_wildcard_match(patterns[i], e.name)) expected.push_back(e.name);
+    }
+    EXPECT_EQ(names(one[i]), expected) << patterns[i];
+  }
+  ASSERT_EQ(one[0].size(), 1u);
+  EXPECT_EQ(one[0][0].size, std::string("TUNE.mod").size());  // the first spelling in byte order
+}
+
+// What the look-up of one name learnt stands only while the directory is
+// unchanged.
+TEST_F(PosixFileSystemTest, FindOfOneNameFollowsTheDirectory) {
+  dir.mkdir("fresh");
+  dir.write("fresh/song.mod", "lower");
+  const std::string pattern = dir.path("fresh/SONG.MOD");
+  std::vector<DirEntry> found = fs.find(pattern, kMaskFiles);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 5u);
+  // Another program writes a spelling that comes first; the directory's
+  // time is set apart, as a later clock tick would.
+  dir.write("fresh/SONG.MOD", "upper!");
+  const timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path("fresh").c_str(), earlier, 0), 0);
+  found = fs.find(pattern, kMaskFiles);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 6u);
+}
+
 TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
   dir.write("tune.MOD", "lower");
   dir.write("TUNE.mod", "up");
