@@ -201,6 +201,32 @@ const SpellingIndex* spelling_index_of(const std::string& host_dir) {
   return &all.insert_or_assign(host_dir, std::move(index)).first->second;
 }
 
+// Paths resolved since the program last changed a name, with the times of
+// the directory they end in: a module is looked up a dozen times between
+// two changes, and each lookup otherwise costs three or four calls. The
+// program's own changes drop them all; another program's change is seen by
+// the directory's times (one made in the same clock tick can go unseen, as
+// between any lookup and its use).
+struct ResolvedPath : DirectoryTimes {
+  HostPath path;
+};
+constexpr size_t kMostResolvedPaths = 64;
+
+std::unordered_map<std::string, ResolvedPath>& resolved_paths() {
+  static std::unordered_map<std::string, ResolvedPath> all;
+  return all;
+}
+
+void forget_resolved_paths() { resolved_paths().clear(); }
+
+// Drops the resolved paths when a call that may change names returns.
+struct NamesMayChange {
+  NamesMayChange() = default;
+  NamesMayChange(const NamesMayChange&) = delete;
+  NamesMayChange& operator=(const NamesMayChange&) = delete;
+  ~NamesMayChange() { forget_resolved_paths(); }
+};
+
 // The listing of `host_dir` as it stands, read again when the directory
 // changed or when `fresh`; nullptr when it cannot be read.
 Listing* listing_of(const std::string& host_dir, bool fresh) {
@@ -444,6 +470,7 @@ int dos_error(int host_errno) {
 }
 
 void forget_directory_listings() {
+  forget_resolved_paths();
   listings().clear();
   spelling_indexes().clear();
 }
@@ -484,7 +511,9 @@ std::string HostPath::path() const {
   return dir.empty() ? "." : dir;
 }
 
-HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
+namespace {
+
+HostPath resolve_uncached(std::string_view dos_path, bool for_new) {
   dos_path = strip_drive(dos_path);
   HostPath out;
   if (!dos_path.empty() && is_separator(dos_path[0])) out.dir = "/";
@@ -502,6 +531,35 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
   out.name = std::move(last.name);
   out.found = last.found;
   out.new_name = std::move(last.new_name);
+  return out;
+}
+
+}  // namespace
+
+HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
+  // A name about to be made may pin an alias: what was resolved may read
+  // otherwise now.
+  if (for_new) {
+    forget_resolved_paths();
+    return resolve_uncached(dos_path, true);
+  }
+  auto& cache = resolved_paths();
+  const std::string key(dos_path);
+  struct stat st;
+  if (auto it = cache.find(key); it != cache.end()) {
+    if (::stat(listing_dir(it->second.path.dir).c_str(), &st) == 0 && stamps_match(it->second, st)) {
+      return it->second.path;
+    }
+    cache.erase(it);
+  }
+  HostPath out = resolve_uncached(dos_path, false);
+  if (out.found && !out.name.empty() && ::stat(listing_dir(out.dir).c_str(), &st) == 0) {
+    if (cache.size() >= kMostResolvedPaths) cache.clear();
+    ResolvedPath r;
+    take_stamps(&r, st);
+    r.path = out;
+    cache.emplace(key, std::move(r));
+  }
   return out;
 }
 
@@ -619,6 +677,7 @@ int PosixFileSystem::open_read(std::string_view path, Handle* h) {
 }
 
 int PosixFileSystem::create(std::string_view path, Handle* h) {
+  const NamesMayChange names_may_change;
   *h = kNoHandle;
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
@@ -715,6 +774,7 @@ int PosixFileSystem::set_time(Handle h, uint32_t packed) {
 }
 
 int PosixFileSystem::remove(std::string_view path) {
+  const NamesMayChange names_may_change;
   const std::string p = resolve_dos_path(path).path();
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) return dos_error(errno);
@@ -726,6 +786,7 @@ int PosixFileSystem::remove(std::string_view path) {
 }
 
 int PosixFileSystem::rename(std::string_view from, std::string_view to) {
+  const NamesMayChange names_may_change;
   // A target that exists in any letter case resolves to that entry, and the
   // rename onto it is refused.
   const std::string old_path = resolve_dos_path(from).path();
@@ -740,6 +801,7 @@ int PosixFileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 int PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
+  const NamesMayChange names_may_change;
   const std::string from = resolve_dos_path(existing).path();
   const std::string to = new_name_path(resolve_dos_path(new_name, true));
   if (to.empty()) return kDosAccessDenied;
@@ -750,6 +812,7 @@ int PosixFileSystem::link(std::string_view existing, std::string_view new_name) 
 
 int PosixFileSystem::take_place(std::string_view work, std::string_view target,
                                 std::string_view model) {
+  const NamesMayChange names_may_change;
   const std::string work_path = resolve_dos_path(work).path();
   const HostPath model_path = resolve_dos_path(model);
   struct stat st;
@@ -769,6 +832,7 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
 }
 
 int PosixFileSystem::make_dir(std::string_view path) {
+  const NamesMayChange names_may_change;
   const std::string p = new_name_path(resolve_dos_path(path, true));
   if (p.empty()) return kDosAccessDenied;
   if (::mkdir(p.c_str(), 0755) != 0) return dos_error(errno);
@@ -777,6 +841,7 @@ int PosixFileSystem::make_dir(std::string_view path) {
 }
 
 int PosixFileSystem::remove_dir(std::string_view path) {
+  const NamesMayChange names_may_change;
   const std::string p = resolve_dos_path(path).path();
   AliasParts& parts = alias_parts_of(p);
   if (::rmdir(p.c_str()) != 0) return dos_error(errno);
@@ -798,6 +863,7 @@ std::string PosixFileSystem::host_spelling(std::string_view path) {
 }
 
 int PosixFileSystem::respell(std::string_view path, std::string_view spelling) {
+  const NamesMayChange names_may_change;
   const HostPath p = resolve_dos_path(path);
   if (!p.found) return kDosFileNotFound;
   const HostNameParts have = split_host_name(p.name);

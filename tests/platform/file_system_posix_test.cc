@@ -540,6 +540,32 @@ TEST_F(PosixFileSystemTest, FindOfOneNameFollowsTheDirectory) {
   EXPECT_EQ(found[0].size, 6u);
 }
 
+// A name looked up again is not looked up afresh while nothing changed; a
+// change of the program's own, or of another program in a later clock
+// tick, is followed at once.
+TEST_F(PosixFileSystemTest, ALookupFollowsEveryChangeOfTheDirectory) {
+  dir.mkdir("box");
+  dir.write("box/song.mod", "old");
+  const std::string song = dir.path("box/SONG.MOD");
+  EXPECT_EQ(content(fs, song), "old");
+  ASSERT_EQ(fs.rename(song, dir.path("box/SONG.BAK")), kDosOk);
+  EXPECT_EQ(content(fs, song), "#" + std::to_string(kDosFileNotFound));
+  ASSERT_EQ(write_file(fs, song, "new"), kDosOk);
+  EXPECT_EQ(content(fs, song), "new");
+  EXPECT_EQ(content(fs, dir.path("box/SONG.BAK")), "old");
+
+  ASSERT_EQ(::unlink(dir.path("box/SONG.MOD").c_str()), 0);
+  dir.write("box/Song.mod", "other");
+  const timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path("box").c_str(), earlier, 0), 0);
+  EXPECT_EQ(content(fs, song), "other");
+
+  // Removed by the program, made again by another one at once.
+  ASSERT_EQ(fs.remove(song), kDosOk);
+  dir.write("box/SONG.MOD", "again");
+  EXPECT_EQ(content(fs, song), "again");
+}
+
 TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
   dir.write("tune.MOD", "lower");
   dir.write("TUNE.mod", "up");
