@@ -29,11 +29,12 @@ bool open_song_message(ModuleJob& job, const SongMessageOpening& opening) {
          read_exact(job.fs, job.file.module, job.buffer.data, opening.header_size);
 }
 
+// In one write: up to 17 lines of at most a few dozen bytes.
 bool append_stamp_lines(ModuleJob& job, const StampLineList& lines, size_t line_size) {
-  for (const std::string& line : lines.lines) {
-    if (!write_exact(job.fs, job.file.work, line.data(), line_size)) return false;
-  }
-  return true;
+  std::string text;
+  text.reserve(line_size * lines.count());
+  for (const std::string& line : lines.lines) text.append(line.data(), line_size);
+  return text.empty() || write_exact(job.fs, job.file.work, text.data(), text.size());
 }
 
 bool ends_with_stamp_lines(const uint8_t* text, size_t size, const StampLineList& lines, size_t line_size) {

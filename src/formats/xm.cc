@@ -10,9 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/buffered_file.h"
 #include "core/file_io.h"
 #include "core/little_endian.h"
 #include "core/message.h"
@@ -136,7 +138,8 @@ constexpr uint32_t kSampleHeaderSize = sizeof(XmSampleHeader);
 // which is then at `at`: what comes before was copied as it is.
 class InstrumentWalk {
  public:
-  InstrumentWalk(ModuleJob& job, bool copy, uint64_t at = 0) : job_(job), copy_(copy), at_(at) {}
+  InstrumentWalk(ModuleJob& job, WindowReader& in, GatheringWriter* out, uint64_t at = 0)
+      : job_(job), in_(in), out_(out), at_(at) {}
 
   // Instruments 1 to n; `at_header(i)` sees instrument i's header in the
   // buffer, and may change its name, before it is passed on.
@@ -190,30 +193,32 @@ class InstrumentWalk {
     return true;
   }
 
-  // The scan seeks past the sample data; the copy takes it in blocks.
+  // The scan passes over the sample data unread; the copy takes it in
+  // blocks.
   bool pass_sample_data(uint64_t data) {
-    if (!copy_) {
-      uint64_t at = 0;
-      return job_.fs.tell(job_.file.module, &at) == 0 && job_.fs.seek(job_.file.module, at + data) == 0;
+    if (out_ == nullptr) {
+      in_.skip(data);
+      return true;
     }
     uint8_t* b = job_.buffer.data;
-    for (;;) {
+    while (data > 0) {
       const size_t block = static_cast<size_t>(std::min<uint64_t>(data, block_to_boundary(at_, kSampleBlock)));
       if (!read(b, block) || !write(b, block)) return false;
       data -= block;
-      if (data == 0) return true;
     }
+    return true;
   }
 
-  bool read(void* buf, size_t n) { return read_exact(job_.fs, job_.file.module, buf, n); }
+  bool read(void* buf, size_t n) { return in_.read(buf, n); }
   bool write(const void* buf, size_t n) {
-    if (!copy_) return true;
+    if (out_ == nullptr) return true;
     at_ += n;
-    return write_exact(job_.fs, job_.file.work, buf, n);
+    return out_->write(buf, n);
   }
 
   ModuleJob& job_;
-  bool copy_;
+  WindowReader& in_;
+  GatheringWriter* out_;  // none for the scan
   uint64_t at_;  // where the work file is written, when copying
   unsigned samples_ = 0;
   uint32_t sample_header_size_ = 0;
@@ -246,21 +251,23 @@ class XmStamping {
       file_.module = kNoHandle;
       return false;
     }
-    if (!read_exact(fs_, file_.module, b_, sizeof(XmFileHeader))) return false;
+    in_.emplace(fs_, file_.module, 0);
+    if (!in_->read(b_, sizeof(XmFileHeader))) return false;
     if (!create_work_file(job_)) return false;
+    out_.emplace(fs_, file_.work);
     write_nonzero_bytes(job_.con, b_ + offsetof(XmFileHeader, name), sizeof(XmFileHeader::name));
     version_ = le16(b_ + offsetof(XmFileHeader, version));
-    return write_exact(fs_, file_.work, b_, sizeof(XmFileHeader));
+    return out_->write(b_, sizeof(XmFileHeader));
   }
 
   // Leaves the song header behind its size field in the buffer.
   bool read_song_header() {
-    if (!read_exact(fs_, file_.module, b_, kSizeField)) return false;
+    if (!in_->read(b_, kSizeField)) return false;
     const uint32_t header_size = le32(b_);
-    if (!write_exact(fs_, file_.work, b_, kSizeField)) return false;
+    if (!out_->write(b_, kSizeField)) return false;
     if (header_size < kMinHeaderSize || header_size - kSizeField > TransferBuffer::kSize) return false;
     header_rest_ = header_size - kSizeField;
-    if (!read_exact(fs_, file_.module, b_, header_rest_)) return false;
+    if (!in_->read(b_, header_rest_)) return false;
     song_length_ = le16(b_ + kSongLengthAt);
     patterns_ = le16(b_ + kPatternCountAt);
     instruments_ = le16(b_ + kInstrumentCountAt);
@@ -276,34 +283,35 @@ class XmStamping {
   // Older versions store the instruments before the patterns.
   bool check_version() const { return version_ == kVersion; }
 
-  bool copy_song_header() { return write_exact(fs_, file_.work, b_, header_rest_); }
+  bool copy_song_header() { return out_->write(b_, header_rest_); }
 
   // The instruments start behind the last pattern.
   bool copy_patterns() {
     for (unsigned p = 0; p < patterns_; ++p) {
       if (!copy_pattern()) return false;
     }
-    return fs_.tell(file_.module, &first_instrument_) == 0;
+    first_instrument_ = in_->tell();
+    return true;
   }
 
   // Its header of the declared length, kept whole in the buffer, then its
   // packed data.
   bool copy_pattern() {
     constexpr size_t kLengthField = sizeof(XmPatternHeader::length);
-    if (!read_exact(fs_, file_.module, b_, kLengthField)) return false;
+    if (!in_->read(b_, kLengthField)) return false;
     const uint32_t length = le32(b_ + offsetof(XmPatternHeader, length));
     if (length < kMinPatternHeader || length > TransferBuffer::kSize) return false;
-    if (!read_exact(fs_, file_.module, b_ + kLengthField, length - kLengthField)) return false;
+    if (!in_->read(b_ + kLengthField, length - kLengthField)) return false;
     const uint16_t data = le16(b_ + offsetof(XmPatternHeader, packed_size));
-    if (!write_exact(fs_, file_.work, b_, length)) return false;
-    return read_exact(fs_, file_.module, b_, data) && write_exact(fs_, file_.work, b_, data);
+    if (!out_->write(b_, length)) return false;
+    return in_->read(b_, data) && out_->write(b_, data);
   }
 
   // Scans the instruments for the first slot of the blank names that end the
   // list, and the type byte that appended instruments copy; keeps the names
   // the lines may already be in.
   bool find_final_blank_run() {
-    InstrumentWalk scan(job_, false);
+    InstrumentWalk scan(job_, *in_, nullptr);
     return scan.walk(instruments_, [&](unsigned i) {
       const uint8_t* name = b_ + kInstrumentNameAt;
       if (!is_blank_line(name, kNameSize)) first_ = i + 1;
@@ -346,8 +354,8 @@ class XmStamping {
   // Back to the first instrument; from the first slot on, names take lines
   // while there are lines left.
   bool copy_instruments_with_lines() {
-    if (fs_.seek(file_.module, first_instrument_) != 0) return false;
-    InstrumentWalk copy(job_, true, first_instrument_);
+    in_->seek(first_instrument_);
+    InstrumentWalk copy(job_, *in_, &*out_, first_instrument_);
     return copy.walk(instruments_, [&](unsigned i) {
       if (i < first_ || cursor_ >= lines_.count()) return;
       std::memcpy(b_ + kInstrumentNameAt, lines_.lines[cursor_++].data(), kNameSize);
@@ -358,6 +366,7 @@ class XmStamping {
   bool module_copied_whole() {
     uint64_t module_size = 0;
     uint64_t work_size = 0;
+    if (!out_->flush()) return false;
     if (fs_.size(file_.module, &module_size) != 0 || fs_.size(file_.work, &work_size) != 0) return false;
     return module_size == work_size;
   }
@@ -372,9 +381,9 @@ class XmStamping {
       // module; the module's own byte keeps it sounding the same.
       appended.type = last_type_;
       put_le32(appended.sample_header_size, kSampleHeaderSize);
-      if (!write_exact(fs_, file_.work, &appended, sizeof(XmInstrumentHeader))) return false;
+      if (!out_->write(&appended, sizeof(XmInstrumentHeader))) return false;
     }
-    return true;
+    return out_->flush();
   }
 
   bool write_instrument_count() {
@@ -389,6 +398,8 @@ class XmStamping {
   CurrentFile& file_;
   uint8_t* b_;
   const StampLineList& lines_;
+  std::optional<WindowReader> in_;      // the module, once open
+  std::optional<GatheringWriter> out_;  // the work file, once made
   uint16_t version_ = 0;
   size_t header_rest_ = 0;  // the song header's bytes behind its size field
   unsigned song_length_ = 0;

@@ -194,12 +194,12 @@ class MainBlock {
     if (level == 2 && exit_level_ == 0) exit_level_ = 2;
   }
 
-  // Clears the archive attribute of every normal file of the directory.
+  // Clears the archive attribute of every normal file of the directory, from
+  // the attributes the search gave: asking for them once more per file cost
+  // more than the rest of the step.
   void clear_archive_attributes() {
     for (const DirEntry& entry : fs_.find(dir_ + "*.*", kMaskNormal)) {
-      const std::string path = dir_ + entry.name;
-      uint8_t attr = 0;
-      if (fs_.get_attributes(path, &attr) == 0) fs_.set_attributes(path, attr & 0x1F);
+      if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & 0x1F);
     }
   }
 

@@ -326,7 +326,7 @@ TEST(DmfStamper, ChunkHeaderBehindInfoCutShortIsRefused) {
 TEST(DmfStamper, EveryWriteCutShortLeavesTheModule) {
   const Bytes module = failure_module();
   const CleanRun clean = clean_run(module);
-  ASSERT_GE(clean.writes, 7);  // header, INFO, CMSG, padding, two lines, the rest
+  ASSERT_GE(clean.writes, 6);  // header, INFO, CMSG, padding, the lines, the rest
   kStamper.expect_writes_cut_short_refused(module, clean.writes);
 }
 

@@ -72,10 +72,11 @@ TEST(SongMessage, StampLinesGoOutAsWholeMessageLines) {
   o.file.work = kNoHandle;
   const std::string written = read_text(o.box.path("PLIX$$$.TMP"));
   EXPECT_EQ(written, lines[kUlt].lines[0] + lines[kUlt].lines[1]);
-  // A write that comes up short is a failure.
+  // The lines go out in one write; one that comes up short is a failure.
+  EXPECT_EQ(o.box.fs.calls(FsOp::kWrite), 1);
   Opened again("HEADER");
   ASSERT_TRUE(open_song_message(again.job, {kFound, 0, 4, 6}));
-  again.box.fs.cut_short(FsOp::kWrite, 2, 3);
+  again.box.fs.cut_short(FsOp::kWrite, 1, 40);
   EXPECT_FALSE(append_stamp_lines(again.job, lines[kUlt], 32));
 }
 

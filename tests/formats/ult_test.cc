@@ -191,7 +191,7 @@ TEST(UltStamper, EveryReadCutShortOrFailing) {
 TEST(UltStamper, EveryWriteCutShortLeavesTheModule) {
   const Bytes module = ult_module(3);
   const CleanRun clean = clean_run(module);
-  ASSERT_GE(clean.writes, 5);  // header, message, two lines, the rest
+  ASSERT_GE(clean.writes, 4);  // header, message, the lines, the rest
   kStamper.expect_writes_cut_short_refused(module, clean.writes);
 }
 

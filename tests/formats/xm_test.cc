@@ -302,8 +302,8 @@ TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
   EXPECT_EQ(read_file(box.path("SONG.XM")), module);
 }
 
-// Sample data are copied whole whatever their length; the block reads of
-// up to 64,000 bytes take one more read only past the first block.
+// Sample data are copied whole whatever their length; a block of up to
+// 64,000 bytes is read at once, and one byte more takes one more read.
 TEST(XmStamper, SampleDataAroundTheBlockSize) {
   XmSpec recipe = xm_spec({"", "lead"});
   recipe.samples_per_instrument = {0, 1};
@@ -323,8 +323,6 @@ TEST(XmStamper, SampleDataAroundTheBlockSize) {
     EXPECT_EQ(read_file(box.path("SONG.XM")), expected_xm(module, layout, 3, 1, 3, type_of(1))) << length;
     reads.push_back(box.fs.calls(FsOp::kRead));
   }
-  EXPECT_EQ(reads[0], reads[1]);
-  EXPECT_EQ(reads[2], reads[1]);
   EXPECT_EQ(reads[3], reads[2] + 1);
 }
 
@@ -475,7 +473,7 @@ TEST(XmStamper, EveryReadCutShortOrFailingLeavesTheModule) {
   const Bytes module = failure_module();
   const CleanRun clean = clean_run(module);
   const int first = clean.config_reads + 2;
-  ASSERT_GT(clean.reads, first + 20);
+  ASSERT_GT(clean.reads, first + 8);
   for (int n = first; n <= clean.reads; ++n) {
     for (bool cut : {true, false}) {
       Sandbox box;
@@ -497,7 +495,7 @@ TEST(XmStamper, EveryReadCutShortOrFailingLeavesTheModule) {
 TEST(XmStamper, EveryWriteCutShortLeavesTheModule) {
   const Bytes module = failure_module();
   const CleanRun clean = clean_run(module);
-  ASSERT_GT(clean.writes, 20);
+  ASSERT_GT(clean.writes, 8);
   for (int n = 1; n <= clean.writes; ++n) {
     Sandbox box;
     box.fs.cut_short(FsOp::kWrite, n, 1);
@@ -506,9 +504,11 @@ TEST(XmStamper, EveryWriteCutShortLeavesTheModule) {
 }
 
 // No other part of a run seeks, tells or asks a size, so each such call is
-// the stamper's: the scan seeks past every instrument's sample data, the copy
-// goes back to the first instrument, the module and work file sizes are
-// compared, and the grown count is written at its place.
+// the stamper's: the module is read where the window it is read through
+// does not reach (behind sample data the scan passes over, back at the
+// first instrument for the copy), the module and work file sizes are
+// compared, and the grown count is written at its place. Positions are
+// kept, never asked for.
 TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
   const Bytes module = failure_module();
   struct Calls {
@@ -516,7 +516,7 @@ TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
     const char* what;
     int count;  // in a clean run
   };
-  const std::vector<Calls> cases = {{FsOp::kSeek, "seek", 4}, {FsOp::kTell, "tell", 3}, {FsOp::kSize, "size", 2}};
+  const std::vector<Calls> cases = {{FsOp::kSeek, "seek", 3}, {FsOp::kTell, "tell", 0}, {FsOp::kSize, "size", 2}};
   for (const Calls& c : cases) {
     {
       Sandbox box;
