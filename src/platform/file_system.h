@@ -82,6 +82,9 @@ class FileSystem {
   // Changes the file only where its read-only state changes: writing back
   // the attributes read leaves it exactly as it was.
   virtual int set_attributes(std::string_view path, uint8_t attr) = 0;
+  // Whether the archive attribute is kept with the file; where it is not,
+  // every file reports it set and setting or clearing it changes nothing.
+  virtual bool keeps_archive_attribute() const { return true; }
   // Whether this process may write the existing file `path`: false only for
   // a file of another owner that the host does not let it write. The
   // process's own files are writable here whatever their read-only

@@ -201,12 +201,14 @@ const SpellingIndex* spelling_index_of(const std::string& host_dir) {
   return &all.insert_or_assign(host_dir, std::move(index)).first->second;
 }
 
-// Paths resolved since the program last changed a name, with the times of
-// the directory they end in: a module is looked up a dozen times between
-// two changes, and each lookup otherwise costs three or four calls. The
-// program's own changes drop them all; another program's change is seen by
-// the directory's times (one made in the same clock tick can go unseen, as
-// between any lookup and its use).
+// Paths resolved so far, with the times of the directory they end in: a
+// module is looked up a dozen times while it is stamped, and each lookup
+// otherwise costs three or four calls. A name the program makes or takes
+// away drops the paths it may read otherwise: those with a component of
+// that name in any letter case, and those through an alias, whose numbers
+// may move. Another program's change is seen by the directory's times (one
+// made in the same clock tick can go unseen, as between any lookup and its
+// use).
 struct ResolvedPath : DirectoryTimes {
   HostPath path;
 };
@@ -219,13 +221,25 @@ std::unordered_map<std::string, ResolvedPath>& resolved_paths() {
 
 void forget_resolved_paths() { resolved_paths().clear(); }
 
-// Drops the resolved paths when a call that may change names returns.
-struct NamesMayChange {
-  NamesMayChange() = default;
-  NamesMayChange(const NamesMayChange&) = delete;
-  NamesMayChange& operator=(const NamesMayChange&) = delete;
-  ~NamesMayChange() { forget_resolved_paths(); }
-};
+bool may_read_otherwise(std::string_view dos_path, const std::string& upper_name) {
+  size_t start = 0;
+  while (start <= dos_path.size()) {
+    size_t end = start;
+    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
+    const std::string_view component = dos_path.substr(start, end - start);
+    if (component.find('~') != std::string_view::npos || dos_upper(component) == upper_name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void forget_resolved_paths_by(const std::string& host_name) {
+  const std::string upper = dos_upper(host_name);
+  auto& all = resolved_paths();
+  for (auto it = all.begin(); it != all.end();) {
+    it = may_read_otherwise(strip_drive(it->first), upper) ? all.erase(it) : std::next(it);
+  }
+}
 
 // The listing of `host_dir` as it stands, read again when the directory
 // changed or when `fresh`; nullptr when it cannot be read.
@@ -268,7 +282,10 @@ Match match_component(const std::string& dir, std::string_view component, bool f
     DirectoryNames::NewName made = listing->names.new_name_for(key);
     if (made.of_stem) out.new_name = made.name;
     // Only a name about to be made is held to its alias.
-    if (made.pin && for_new) listing->names.pin(made.name, key);
+    if (made.pin && for_new) {
+      listing->names.pin(made.name, key);
+      forget_resolved_paths();
+    }
     if (made.pin && !for_new) out.new_name.clear();
   }
   return out;
@@ -279,12 +296,19 @@ void note_change(const std::string& host_path, bool added) {
   const size_t slash = host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  // The paths this change leaves as they read stand with the directory's
+  // new times.
+  forget_resolved_paths_by(name);
+  struct stat st;
+  const bool dir_seen = ::stat(dir.c_str(), &st) == 0;
+  for (auto& [key, resolved] : resolved_paths()) {
+    if (dir_seen && listing_dir(resolved.path.dir) == dir) take_stamps(&resolved, st);
+  }
   auto it = listings().find(dir);
   if (it == listings().end()) return;
   Listing& l = it->second;
-  struct stat st;
   struct stat entry;
-  if (::stat(dir.c_str(), &st) != 0 || (added && ::lstat(host_path.c_str(), &entry) != 0)) {
+  if (!dir_seen || (added && ::lstat(host_path.c_str(), &entry) != 0)) {
     listings().erase(it);
     return;
   }
@@ -537,12 +561,7 @@ HostPath resolve_uncached(std::string_view dos_path, bool for_new) {
 }  // namespace
 
 HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
-  // A name about to be made may pin an alias: what was resolved may read
-  // otherwise now.
-  if (for_new) {
-    forget_resolved_paths();
-    return resolve_uncached(dos_path, true);
-  }
+  // A name about to be made reads as any other while it names an entry.
   auto& cache = resolved_paths();
   const std::string key(dos_path);
   struct stat st;
@@ -552,6 +571,7 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
     }
     cache.erase(it);
   }
+  if (for_new) return resolve_uncached(dos_path, true);
   HostPath out = resolve_uncached(dos_path, false);
   if (out.found && !out.name.empty() && ::stat(listing_dir(out.dir).c_str(), &st) == 0) {
     if (cache.size() >= kMostResolvedPaths) cache.clear();
@@ -677,7 +697,6 @@ int PosixFileSystem::open_read(std::string_view path, Handle* h) {
 }
 
 int PosixFileSystem::create(std::string_view path, Handle* h) {
-  const NamesMayChange names_may_change;
   *h = kNoHandle;
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
@@ -774,7 +793,6 @@ int PosixFileSystem::set_time(Handle h, uint32_t packed) {
 }
 
 int PosixFileSystem::remove(std::string_view path) {
-  const NamesMayChange names_may_change;
   const std::string p = resolve_dos_path(path).path();
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0) return dos_error(errno);
@@ -786,7 +804,6 @@ int PosixFileSystem::remove(std::string_view path) {
 }
 
 int PosixFileSystem::rename(std::string_view from, std::string_view to) {
-  const NamesMayChange names_may_change;
   // A target that exists in any letter case resolves to that entry, and the
   // rename onto it is refused.
   const std::string old_path = resolve_dos_path(from).path();
@@ -801,7 +818,6 @@ int PosixFileSystem::rename(std::string_view from, std::string_view to) {
 }
 
 int PosixFileSystem::link(std::string_view existing, std::string_view new_name) {
-  const NamesMayChange names_may_change;
   const std::string from = resolve_dos_path(existing).path();
   const std::string to = new_name_path(resolve_dos_path(new_name, true));
   if (to.empty()) return kDosAccessDenied;
@@ -812,7 +828,6 @@ int PosixFileSystem::link(std::string_view existing, std::string_view new_name) 
 
 int PosixFileSystem::take_place(std::string_view work, std::string_view target,
                                 std::string_view model) {
-  const NamesMayChange names_may_change;
   const std::string work_path = resolve_dos_path(work).path();
   const HostPath model_path = resolve_dos_path(model);
   struct stat st;
@@ -832,7 +847,6 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
 }
 
 int PosixFileSystem::make_dir(std::string_view path) {
-  const NamesMayChange names_may_change;
   const std::string p = new_name_path(resolve_dos_path(path, true));
   if (p.empty()) return kDosAccessDenied;
   if (::mkdir(p.c_str(), 0755) != 0) return dos_error(errno);
@@ -841,7 +855,6 @@ int PosixFileSystem::make_dir(std::string_view path) {
 }
 
 int PosixFileSystem::remove_dir(std::string_view path) {
-  const NamesMayChange names_may_change;
   const std::string p = resolve_dos_path(path).path();
   AliasParts& parts = alias_parts_of(p);
   if (::rmdir(p.c_str()) != 0) return dos_error(errno);
@@ -863,7 +876,6 @@ std::string PosixFileSystem::host_spelling(std::string_view path) {
 }
 
 int PosixFileSystem::respell(std::string_view path, std::string_view spelling) {
-  const NamesMayChange names_may_change;
   const HostPath p = resolve_dos_path(path);
   if (!p.found) return kDosFileNotFound;
   const HostNameParts have = split_host_name(p.name);

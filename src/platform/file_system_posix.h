@@ -47,6 +47,8 @@ class PosixFileSystem : public FileSystem {
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
+  // A mode has no such bit.
+  bool keeps_archive_attribute() const override { return false; }
   int may_write(std::string_view path, bool* allowed) override;
   int open_read(std::string_view path, Handle* h) override;
   int create(std::string_view path, Handle* h) override;

@@ -195,9 +195,10 @@ class MainBlock {
   }
 
   // Clears the archive attribute of every normal file of the directory, from
-  // the attributes the search gave: asking for them once more per file cost
-  // more than the rest of the step.
+  // the attributes the search gave. A host that keeps no such attribute has
+  // nothing to clear: the step would cost a lookup of every file.
   void clear_archive_attributes() {
+    if (!fs_.keeps_archive_attribute()) return;
     for (const DirEntry& entry : fs_.find(dir_ + "*.*", kMaskNormal)) {
       if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & 0x1F);
     }

@@ -7,6 +7,8 @@
 #include <regex>
 #include <string>
 
+#include "fixtures/module_builders.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -55,6 +57,27 @@ TEST(MainBlock, AnOperandThatCannotBeConvertedIsTakenAsTyped) {
   box.fs.fail_from(FsOp::kDosPathOf, 1);
   EXPECT_EQ(box.run({"a.dat"}), 0);
   EXPECT_NE(box.con.text().find("Processing: A.DAT\n"), std::string::npos);
+}
+
+// Where files keep an archive attribute, a pattern with wildcards clears it
+// on every file of the folder before the work; a name without wildcards
+// clears nothing.
+TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
+  for (const char* pattern : {"*.MOD", "SONG.MOD"}) {
+    MemoryFileSystem fs;
+    ASSERT_TRUE(fs.keeps_archive_attribute());
+    fs.put_file("PLIX.CFG", "MOD x\n");
+    fs.put_file("SONG.MOD", fixtures::build_mod({}));
+    fs.put_file("NOTES.TXT", "notes", kAttrArchive | kAttrReadOnly);
+    RecordingConsole con;
+    FakeProcess process;
+    Host host{fs, process, con};
+    EXPECT_EQ(run_plix(host, {pattern}), 0) << con.text();
+    uint8_t attr = 0;
+    ASSERT_EQ(fs.get_attributes("NOTES.TXT", &attr), kDosOk);
+    const bool wild = std::string(pattern).find('*') != std::string::npos;
+    EXPECT_EQ(attr, wild ? kAttrReadOnly : kAttrArchive | kAttrReadOnly) << pattern;
+  }
 }
 
 }  // namespace

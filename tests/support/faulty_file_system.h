@@ -68,6 +68,7 @@ class FaultyFileSystem : public FileSystem {
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
+  bool keeps_archive_attribute() const override { return real_.keeps_archive_attribute(); }
   int may_write(std::string_view path, bool* allowed) override;
   int open_read(std::string_view path, Handle* h) override;
   int create(std::string_view path, Handle* h) override;
