@@ -129,8 +129,11 @@ bool replace_module(ModuleJob& job) {
     }
   }
 
+  // Marked for the next backup, where the host keeps such a mark.
   uint8_t attr = 0;
-  if (fs.get_attributes(target, &attr) == 0) fs.set_attributes(target, attr | kAttrArchive);
+  if (fs.keeps_archive_attribute() && fs.get_attributes(target, &attr) == 0) {
+    fs.set_attributes(target, attr | kAttrArchive);
+  }
   return true;
 }
 

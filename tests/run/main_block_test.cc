@@ -61,7 +61,7 @@ TEST(MainBlock, AnOperandThatCannotBeConvertedIsTakenAsTyped) {
 
 // Where files keep an archive attribute, a pattern with wildcards clears it
 // on every file of the folder before the work; a name without wildcards
-// clears nothing.
+// clears nothing. A stamped module has it set.
 TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
   for (const char* pattern : {"*.MOD", "SONG.MOD"}) {
     MemoryFileSystem fs;
@@ -77,6 +77,9 @@ TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
     ASSERT_EQ(fs.get_attributes("NOTES.TXT", &attr), kDosOk);
     const bool wild = std::string(pattern).find('*') != std::string::npos;
     EXPECT_EQ(attr, wild ? kAttrReadOnly : kAttrArchive | kAttrReadOnly) << pattern;
+    ASSERT_EQ(fs.get_attributes("SONG.MOD", &attr), kDosOk);
+    EXPECT_EQ(attr, kAttrArchive) << pattern;
+    EXPECT_NE(con.text().find("OK !!"), std::string::npos) << con.text();
   }
 }
 
