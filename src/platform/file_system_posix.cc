@@ -221,13 +221,23 @@ std::unordered_map<std::string, ResolvedPath>& resolved_paths() {
 
 void forget_resolved_paths() { resolved_paths().clear(); }
 
+// Whether a change to the name `upper_name` (in upper case) may change what
+// `dos_path` reads: a component of that name, or an alias whose stem the
+// name may share or whose number it may take. Aliases of other stems keep
+// their numbers: their files' names are the ones that move them.
 bool may_read_otherwise(std::string_view dos_path, const std::string& upper_name) {
+  const bool name_is_alias_like = upper_name.find('~') != std::string::npos;
   size_t start = 0;
   while (start <= dos_path.size()) {
     size_t end = start;
     while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
     const std::string_view component = dos_path.substr(start, end - start);
-    if (component.find('~') != std::string_view::npos || dos_upper(component) == upper_name) return true;
+    const std::string upper = dos_upper(component);
+    if (upper == upper_name) return true;
+    if (upper.find('~') != std::string::npos &&
+        (name_is_alias_like || upper[0] == '_' || upper_name.empty() || upper[0] == upper_name[0])) {
+      return true;
+    }
     start = end + 1;
   }
   return false;
@@ -237,7 +247,8 @@ void forget_resolved_paths_by(const std::string& host_name) {
   const std::string upper = dos_upper(host_name);
   auto& all = resolved_paths();
   for (auto it = all.begin(); it != all.end();) {
-    it = may_read_otherwise(strip_drive(it->first), upper) ? all.erase(it) : std::next(it);
+    const bool to_it = it->second.path.name == host_name;
+    it = to_it || may_read_otherwise(strip_drive(it->first), upper) ? all.erase(it) : std::next(it);
   }
 }
 

@@ -564,6 +564,14 @@ TEST_F(PosixFileSystemTest, ALookupFollowsEveryChangeOfTheDirectory) {
   ASSERT_EQ(fs.remove(song), kDosOk);
   dir.write("box/SONG.MOD", "again");
   EXPECT_EQ(content(fs, song), "again");
+
+  // An alias stands for its long name until the program takes the name away.
+  dir.write("box/Ballz Song.mod", "ballz");
+  const std::string alias = dir.path("box/BALLZS~1.MOD");
+  EXPECT_EQ(content(fs, alias), "ballz");
+  ASSERT_EQ(fs.rename(alias, dir.path("box/BALLZ.BAK")), kDosOk);
+  EXPECT_EQ(content(fs, alias), "#" + std::to_string(kDosFileNotFound));
+  EXPECT_EQ(content(fs, dir.path("box/BALLZ.BAK")), "ballz");
 }
 
 TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
