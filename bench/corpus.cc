@@ -33,9 +33,9 @@ constexpr const char* kExtensions[kFormatCount] = {"mod", "s3m", "xm", "mtm", "6
 constexpr uint64_t kModMax = 31ULL * 131070 + 3132;
 
 // S3M and XM: 24 instruments, blank behind the first one.
-template <typename Spec>
-Spec with_instruments(uint32_t length) {
-  Spec s;
+template <typename Recipe>
+Recipe with_instruments(uint32_t length) {
+  Recipe s;
   s.instrument_names = std::vector<std::string>(24);
   s.instrument_names[0] = "bench lead";
   s.sample_length = length;

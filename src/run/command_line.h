@@ -12,7 +12,7 @@ struct OptionSet;
 enum class ParamKind : unsigned char {
   kConfig,         // @file.cfg
   kSwitch,         // /X, -X, /NO_MOD_SIG, --help; also a lone "/" that acts on nothing
-  kOperand,        // a file specification
+  kOperand,        // a file pattern
   kEndOfSwitches,  // "--": everything after it is an operand
 };
 

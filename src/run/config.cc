@@ -24,7 +24,7 @@ constexpr size_t kMaxLine = 255;
 constexpr size_t kMaxKept = kHostPathMax + 16;
 constexpr char kCtrlZ = 26;
 
-// The name and extension parts of a path, as the file specification is split.
+// The name and extension parts of a path, as a file pattern is split.
 std::string file_part(std::string_view path) {
   const size_t cut = path.find_last_of("\\/:");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));

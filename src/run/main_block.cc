@@ -85,7 +85,7 @@ class MainBlock {
       apply_switches(command_line, &options_);
       operands = command_line.operands();
     }
-    // No operand is one empty specification, which matches nothing.
+    // No operand is one empty pattern, which matches nothing.
     if (operands.empty()) operands.emplace_back();
     for (const std::string& operand : operands) {
       if (operand.size() > kHostPathMax) refuse_long_path(con_, operand);
@@ -144,29 +144,29 @@ class MainBlock {
     }
   }
 
-  // The operand as a specification of the logic: host names become the
-  // names the directory search reports, and a directory means its files.
-  std::string specification_of(const std::string& operand) {
+  // The operand as the file pattern the run works from: host names become
+  // the names the directory search reports, and a directory means its files.
+  std::string pattern_of(const std::string& operand) {
     if (operand.empty()) return operand;
-    std::string spec = fs_.dos_path_of(operand);
-    const size_t drive = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+    std::string path = fs_.dos_path_of(operand);
+    const size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
     uint8_t attr = 0;
-    if (spec.size() > drive && !has_wildcard(spec) && fs_.get_attributes(spec, &attr) == 0 &&
+    if (path.size() > drive && !has_wildcard(path) && fs_.get_attributes(path, &attr) == 0 &&
         (attr & kAttrDirectory) != 0) {
-      const char last = spec.back();
-      if (last != '/' && last != '\\') spec += spec.find('/') == std::string::npos && spec.find('\\') != std::string::npos ? '\\' : '/';
-      spec += "*.*";
+      const char last = path.back();
+      if (last != '/' && last != '\\') path += path.find('/') == std::string::npos && path.find('\\') != std::string::npos ? '\\' : '/';
+      path += "*.*";
     }
-    return spec;
+    return path;
   }
 
-  // One file operand, as the one specification of a run: its own Dir, its
+  // One file operand, as the one file pattern of a run: its own Dir, its
   // own list, its own transfer buffer.
   void process_operand(const std::string& operand) {
-    const NameParts file_spec = split_name(dos_upper(specification_of(operand)));
-    dir_ = file_spec.dir;
-    const std::string ext = file_spec.ext.empty() ? ".*" : file_spec.ext;
-    const std::string pattern = dir_ + file_spec.name + ext;
+    const NameParts typed = split_name(dos_upper(pattern_of(operand)));
+    dir_ = typed.dir;
+    const std::string ext = typed.ext.empty() ? ".*" : typed.ext;
+    const std::string pattern = dir_ + typed.name + ext;
     if (has_wildcard(pattern)) clear_archive_attributes();
     uint8_t level = 0;
     FileList list = build_list(pattern, &level);

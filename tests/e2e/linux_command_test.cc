@@ -229,7 +229,7 @@ TEST_F(LinuxCommand, TheEndOfTheSwitches) {
   EXPECT_FALSE(exists(dir / "-B.BAK"));
   EXPECT_NE(run.out.find("Processing: -B.MOD"), std::string::npos);
   EXPECT_EQ(run.status, 2);  // "/X" matched nothing
-  // A '-' switch is never taken for the file specification.
+  // A '-' switch is never taken for the file pattern.
   module("song.mod");
   EXPECT_EQ(run_binary(dir.path(), {"-B", "song.mod"}, kNoPath).status, 0);
   EXPECT_EQ(stamps_in(dir / "song.mod"), 1);

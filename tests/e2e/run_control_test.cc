@@ -151,7 +151,7 @@ TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {
   EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file("B.S3") + unknown_file("A.M") + "\n");
 }
 
-TEST(RunControl, SpecificationWithDirectoryAndNoExtension) {
+TEST(RunControl, PatternWithDirectoryAndNoExtension) {
   TempDir dir;
   write_text(dir / "PLIX.CFG", "MOD  x\n");
   ASSERT_EQ(mkdir((dir / "Music").c_str(), 0755), 0);

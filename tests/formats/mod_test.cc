@@ -103,11 +103,11 @@ TEST(ModStamper, RefusesASongLongerThan128BeforeTheCounts) {
 // Without a signature, a .MOD file under /NO_MOD_SIG is stamped only in the
 // layout its bytes show; the old layout has 15 slots.
 TEST(ModStamper, ModuleWithoutTagIsStampedInTheLayoutItsBytesShow) {
-  ModSpec old_spec;
-  old_spec.fifteen_samples = true;
-  old_spec.sample_names = named({1, 2, 3});
-  old_spec.orders = {0, 2, 1, 0};
-  const Bytes old_layout = fixtures::build_mod(old_spec);
+  ModSpec old_recipe;
+  old_recipe.fifteen_samples = true;
+  old_recipe.sample_names = named({1, 2, 3});
+  old_recipe.orders = {0, 2, 1, 0};
+  const Bytes old_layout = fixtures::build_mod(old_recipe);
 
   SCOPED_TRACE("15 samples, 5 lines");
   StampRun got = stamp(old_layout, 5, {"/NO_MOD_SIG"});
@@ -143,12 +143,12 @@ TEST(ModStamper, ModuleWithoutTagIsStampedInTheLayoutItsBytesShow) {
 }
 
 TEST(ModStamper, RefusesAModuleWithoutTagWhoseLayoutIsUnclear) {
-  ModSpec old_spec;
-  old_spec.fifteen_samples = true;
-  const Bytes old_layout = fixtures::build_mod(old_spec);
+  ModSpec old_recipe;
+  old_recipe.fifteen_samples = true;
+  const Bytes old_layout = fixtures::build_mod(old_recipe);
   // Long enough to hold pattern 128, so that only the order entry is wrong.
-  old_spec.default_sample_length = 9000;
-  const Bytes long_old_layout = fixtures::build_mod(old_spec);
+  old_recipe.default_sample_length = 9000;
+  const Bytes long_old_layout = fixtures::build_mod(old_recipe);
   ModSpec odd_tag;
   odd_tag.tag = "XYZW";
   const Bytes tagged = fixtures::build_mod(odd_tag);

@@ -68,7 +68,7 @@ std::vector<std::string> named_up_to(unsigned last, unsigned count) {
 }
 
 // The builder's module with these instrument names, changed by `tweak`.
-S3mSpec spec_of(std::vector<std::string> names, const std::function<void(S3mSpec&)>& tweak = {}) {
+S3mSpec recipe_of(std::vector<std::string> names, const std::function<void(S3mSpec&)>& tweak = {}) {
   S3mSpec recipe;
   recipe.instrument_names = std::move(names);
   if (tweak) tweak(recipe);
@@ -207,13 +207,13 @@ TEST(S3mStamper, LinesGoBehindTheLastNamedInstrument) {
       // Block at 128, grown tables end at 133: one paragraph of room.
       {"10 named: 11 to 15 appended", front(10), 5, true, 11, 26},
       {"10 named, room to spare", front(10, 3, 2, 1), 5, true, 11, 25},
-      {"9 and 10 blank: they take lines and keep their samples", spec_of(ninth_blank), 5, true, 9, 16},
-      {"20 blank: 2 to 6, nothing appended", spec_of(named_up_to(0, 20)), 5, true, 2, 0},
+      {"9 and 10 blank: they take lines and keep their samples", recipe_of(ninth_blank), 5, true, 9, 16},
+      {"20 blank: 2 to 6, nothing appended", recipe_of(named_up_to(0, 20)), 5, true, 2, 0},
       {"1 named", front(1), 3, true, 2, 15},
-      {"1 blank: instrument 1 never takes a line", spec_of(named_up_to(0, 1)), 3, true, 2, 15},
-      {"95, the last named, 17 lines: 83 to 99", spec_of(last_named), 17, false, 83, 20},
-      {"95, the last named, 17 lines with /D", spec_of(last_named), 17, true, 0, 0},
-      {"95, 82 named, 17 lines with /D: 83 to 99 fit", spec_of(named_82), 17, true, 83, 20},
+      {"1 blank: instrument 1 never takes a line", recipe_of(named_up_to(0, 1)), 3, true, 2, 15},
+      {"95, the last named, 17 lines: 83 to 99", recipe_of(last_named), 17, false, 83, 20},
+      {"95, the last named, 17 lines with /D", recipe_of(last_named), 17, true, 0, 0},
+      {"95, 82 named, 17 lines with /D: 83 to 99 fit", recipe_of(named_82), 17, true, 83, 20},
       {"99 named: the line replaces name 99", front(99), 1, false, 99, 0},
       {"99 named with /D", front(99), 1, true, 0, 0},
   };
@@ -336,16 +336,16 @@ TEST(S3mStamper, ParapointersBehindTheBlockFollowIt) {
   // Block at 128: instrument 2's header is at 208, its sample pointer at
   // 221 (high byte) and 222, its length at 224.
   const std::vector<Case> cases = {
-      {"a pattern not stored stays 0", spec_of(ten, [&](S3mSpec& s) { s.empty_patterns = {1}; }), {}},
+      {"a pattern not stored stays 0", recipe_of(ten, [&](S3mSpec& s) { s.empty_patterns = {1}; }), {}},
       {"AdLib instruments have no sample pointer",
-       spec_of(ten,
+       recipe_of(ten,
                [&](S3mSpec& s) {
                  s.instrument_types = {1, 2, 1, 2};
                }),
        {}},
-      {"special data behind the block", spec_of(ten, [&](S3mSpec& s) { s.special_data = true; }), {}},
-      {"special data in front of the block stays", spec_of(ten), {{62, 1}}},
-      {"an empty sample pointing in front of the block stays", spec_of(ten), {{224, 0}, {226, 0}, {222, 1}}},
+      {"special data behind the block", recipe_of(ten, [&](S3mSpec& s) { s.special_data = true; }), {}},
+      {"special data in front of the block stays", recipe_of(ten), {{62, 1}}},
+      {"an empty sample pointing in front of the block stays", recipe_of(ten), {{224, 0}, {226, 0}, {222, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -423,7 +423,7 @@ TEST(S3mStamper, APanningTableReadInsideTheBlockIsKept) {
   const Bytes ten = build(front(10));
   S3mSpec early = front(10, 3, 2, 0, true);
   early.panning_in_block = true;
-  S3mSpec blank_tail = spec_of(named_up_to(3, 20), [](S3mSpec& s) {
+  S3mSpec blank_tail = recipe_of(named_up_to(3, 20), [](S3mSpec& s) {
     s.default_panning = true;
     s.panning_in_block = true;
     s.gap_paragraphs = 1;
@@ -502,8 +502,8 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"high byte of the order count", patched(ten, {{32, 0x0103}})},
       {"high byte of the instrument count", patched(ten, {{34, 0x010A}})},
       {"high byte of the pattern count", patched(ten, {{36, 0x0102}})},
-      {"no instruments", build(spec_of({}, [&](S3mSpec& s) { s.patterns = 20; }))},
-      {"255 instruments", build(spec_of(named_up_to(255, 255), [&](S3mSpec& s) { s.sample_length = 0; }))},
+      {"no instruments", build(recipe_of({}, [&](S3mSpec& s) { s.patterns = 20; }))},
+      {"255 instruments", build(recipe_of(named_up_to(255, 255), [&](S3mSpec& s) { s.sample_length = 0; }))},
       {"instrument 3 not behind instrument 2", patched(ten, {{103, 19}})},
       {"instruments 1 and 2 swapped", swapped},
       {"block in front of the tables' end", lowered},
@@ -541,7 +541,7 @@ TEST(S3mStamper, NameParapointersAbove630AreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The tables end at 105 or 109: the block would start at paragraph 7.
-    const Bytes module = build(spec_of(c.names, [&](S3mSpec& s) { s.gap_paragraphs = c.first_pointer - 7; }));
+    const Bytes module = build(recipe_of(c.names, [&](S3mSpec& s) { s.gap_paragraphs = c.first_pointer - 7; }));
     ASSERT_EQ(instrument_pointer(module, 1), c.first_pointer);
     const StampRun got = stamp(module, 1);
     if (c.stamped) {
@@ -616,7 +616,7 @@ TEST(S3mStamper, ShowsTheWholeTitleAndTheLowBytesOfTheCounts) {
 // ------------------------------------------------ already stamped
 
 Bytes named_instruments(std::vector<std::string> names) {
-  return build(spec_of(std::move(names), [](S3mSpec& s) { s.sample_length = 0; }));
+  return build(recipe_of(std::move(names), [](S3mSpec& s) { s.sample_length = 0; }));
 }
 
 // Names 1 to `last`, "instrument n", but those given.
@@ -679,7 +679,7 @@ TEST(S3mStamper, StampedTwice) {
   early.panning_in_block = true;
   const std::vector<Case> cases = {
       {"appended instruments", build(front(10))},
-      {"lines into blank names", build(spec_of(named_up_to(3, 20)))},
+      {"lines into blank names", build(recipe_of(named_up_to(3, 20)))},
       {"a panning table read inside the block", build(early)},
   };
   for (const Case& c : cases) {

@@ -45,7 +45,7 @@ uint8_t type_of(size_t instrument) { return static_cast<uint8_t>(0x40 + instrume
 
 // Over 8,192 bytes even without instruments, so that it is listed; every
 // instrument has a type byte of its own.
-XmSpec xm_spec(std::vector<std::string> names) {
+XmSpec xm_recipe(std::vector<std::string> names) {
   XmSpec recipe;
   recipe.instrument_names = std::move(names);
   recipe.patterns = 8;
@@ -111,7 +111,7 @@ TEST(XmStamper, LinesGoIntoTheFinalBlankRunThenIntoAppendedInstruments) {
   for (const Placement& c : cases) {
     Sandbox box;
     XmLayout layout;
-    const Bytes module = fixtures::build_xm(xm_spec(c.names), &layout);
+    const Bytes module = fixtures::build_xm(xm_recipe(c.names), &layout);
     ASSERT_GT(module.size(), 8192u) << c.what;
     EXPECT_EQ(stamp(box, module, c.lines), 0) << c.what;
     // Appended instruments copy the type byte of the last instrument there was.
@@ -149,7 +149,7 @@ TEST(XmStamper, NoLinePassesInstrument127) {
     std::vector<std::string> names;
     for (unsigned i = 1; i <= c.named; ++i) names.push_back("instrument " + std::to_string(i));
     names.resize(c.named + c.blanks);
-    XmSpec recipe = xm_spec(names);
+    XmSpec recipe = xm_recipe(names);
     recipe.default_samples = 0;
     recipe.samples_per_instrument = {1};
     XmLayout layout;
@@ -183,7 +183,7 @@ std::vector<std::string> xm_names(unsigned named, unsigned blanks,
 
 // Most instruments without samples, to keep modules of many small.
 Bytes xm_module(const std::vector<std::string>& names) {
-  XmSpec recipe = xm_spec(names);
+  XmSpec recipe = xm_recipe(names);
   recipe.default_samples = 0;
   recipe.samples_per_instrument = {1};
   return fixtures::build_xm(recipe);
@@ -236,7 +236,7 @@ TEST(XmStamper, AModuleThatAlreadyCarriesTheLinesIsLeftAlone) {
 // per run; other lines go behind the first ones.
 TEST(XmStamper, StampedTwice) {
   XmLayout layout;
-  const Bytes module = fixtures::build_xm(xm_spec({"lead", "bass"}), &layout);
+  const Bytes module = fixtures::build_xm(xm_recipe({"lead", "bass"}), &layout);
   const Rerun same = stamp_twice("SONG.XM", module, "XM", numbered_lines(3), numbered_lines(3));
   ASSERT_EQ(same.once.level, 0);
   ASSERT_EQ(fixtures::get16(same.once.after, 72), 5);
@@ -251,7 +251,7 @@ TEST(XmStamper, StampedTwice) {
 // already announced the new extension.
 TEST(XmStamper, ReopensTheModuleUnderItsNameOnDisk) {
   XmLayout layout;
-  const Bytes module = fixtures::build_xm(xm_spec({"lead"}), &layout);
+  const Bytes module = fixtures::build_xm(xm_recipe({"lead"}), &layout);
   Sandbox box;
   write_text(box.path("PLIX.CFG"), xm_config(1));
   write_file(box.path("SONG.DAT"), module);
@@ -261,7 +261,7 @@ TEST(XmStamper, ReopensTheModuleUnderItsNameOnDisk) {
 }
 
 TEST(XmStamper, TellsWhatItFound) {
-  XmSpec recipe = xm_spec({"lead", "bass"});
+  XmSpec recipe = xm_recipe({"lead", "bass"});
   recipe.orders = {0, 1, 0, 1, 0};
   Bytes module = fixtures::build_xm(recipe);
   // Every byte of the name that is not 0 is shown, also those behind a 0.
@@ -283,7 +283,7 @@ TEST(XmStamper, TellsWhatItFound) {
 TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
   std::vector<std::string> names;
   for (unsigned i = 1; i <= 127; ++i) names.push_back("instrument " + std::to_string(i));
-  XmSpec recipe = xm_spec(names);
+  XmSpec recipe = xm_recipe(names);
   recipe.default_samples = 0;
   recipe.samples_per_instrument = {1};
   const Bytes module = fixtures::build_xm(recipe);
@@ -305,7 +305,7 @@ TEST(XmStamper, RefusalAtTheLimitIsShownInRed) {
 // Sample data are copied whole whatever their length; a block of up to
 // 64,000 bytes is read at once, and one byte more takes one more read.
 TEST(XmStamper, SampleDataAroundTheBlockSize) {
-  XmSpec recipe = xm_spec({"", "lead"});
+  XmSpec recipe = xm_recipe({"", "lead"});
   recipe.samples_per_instrument = {0, 1};
   // The lead's data lies behind its 263-byte header and one sample header,
   // at the same offset in the work file; a block there ends on a 32 KB
@@ -355,7 +355,7 @@ void resize_lead(Bytes& b, const XmLayout& l, uint32_t to) {
 // stamper from copying it.
 struct LayoutCase {
   const char* what;
-  std::function<void(XmSpec&)> spec_change;
+  std::function<void(XmSpec&)> recipe_change;
   std::function<void(Bytes&, const XmLayout&)> patch;
   bool stamped;
 };
@@ -410,9 +410,9 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
       {"ends inside the last pattern", built, [](Bytes& b, L l) { b.resize(l.pattern_offsets.back() + 20); }, false},
   };
   for (const LayoutCase& c : cases) {
-    XmSpec recipe = xm_spec({"drum", "lead"});
+    XmSpec recipe = xm_recipe({"drum", "lead"});
     recipe.samples_per_instrument = {0, 1};
-    c.spec_change(recipe);
+    c.recipe_change(recipe);
     XmLayout layout;
     Bytes module = fixtures::build_xm(recipe, &layout);
     c.patch(module, layout);
@@ -430,7 +430,7 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
 // every kind of read and write the stamper makes is reached; each asks for
 // bytes, so that each can come up short.
 Bytes failure_module() {
-  XmSpec recipe = xm_spec({"lead", "bass"});
+  XmSpec recipe = xm_recipe({"lead", "bass"});
   recipe.samples_per_instrument = {2, 1};
   recipe.sample_length = 64002;  // no transfer of a single byte
   return fixtures::build_xm(recipe);

@@ -53,7 +53,7 @@ TEST(Operands, EveryParameterThatIsNeitherSwitchNorAt) {
   };
   const std::vector<Case> cases = {
       {{"/B", "@x.cfg", "song.mod", "other"}, {"song.mod", "other"}, {"x.cfg"}},
-      // A '-' switch is never the specification.
+      // A '-' switch is never the file pattern.
       {{"-B", "song.mod"}, {"song.mod"}, {}},
       {{"/X"}, {}, {}},
       {{"", "song.mod"}, {"", "song.mod"}, {}},
