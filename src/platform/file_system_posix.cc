@@ -21,6 +21,19 @@ namespace plix {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The components of a path between its separators, empty ones left out.
+std::vector<std::string_view> components_of(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -227,18 +240,13 @@ void forget_resolved_paths() { resolved_paths().clear(); }
 // their numbers: their files' names are the ones that move them.
 bool may_read_otherwise(std::string_view dos_path, const std::string& upper_name) {
   const bool name_is_alias_like = upper_name.find('~') != std::string::npos;
-  size_t start = 0;
-  while (start <= dos_path.size()) {
-    size_t end = start;
-    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
-    const std::string_view component = dos_path.substr(start, end - start);
+  for (std::string_view component : components_of(dos_path)) {
     const std::string upper = dos_upper(component);
     if (upper == upper_name) return true;
     if (upper.find('~') != std::string::npos &&
         (name_is_alias_like || upper[0] == '_' || upper_name.empty() || upper[0] == upper_name[0])) {
       return true;
     }
-    start = end + 1;
   }
   return false;
 }
@@ -552,14 +560,7 @@ HostPath resolve_uncached(std::string_view dos_path, bool for_new) {
   dos_path = strip_drive(dos_path);
   HostPath out;
   if (!dos_path.empty() && is_separator(dos_path[0])) out.dir = "/";
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= dos_path.size()) {
-    size_t end = start;
-    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
-    if (end > start) parts.push_back(dos_path.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string_view> parts = components_of(dos_path);
   if (parts.empty()) return out;
   for (size_t i = 0; i + 1 < parts.size(); ++i) out.dir = join(out.dir, match_component(out.dir, parts[i], false).name);
   Match last = match_component(out.dir, parts.back(), for_new);
