@@ -320,8 +320,12 @@ void note_change(const std::string& host_path, bool added) {
   forget_resolved_paths_by(name);
   struct stat st;
   const bool dir_seen = ::stat(dir.c_str(), &st) == 0;
-  for (auto& [key, resolved] : resolved_paths()) {
-    if (dir_seen && listing_dir(resolved.path.dir) == dir) take_stamps(&resolved, st);
+  if (dir_seen) {
+    DirectoryTimes now;
+    take_stamps(&now, st);
+    for (auto& [key, resolved] : resolved_paths()) {
+      if (listing_dir(resolved.path.dir) == dir) static_cast<DirectoryTimes&>(resolved) = now;
+    }
   }
   auto it = listings().find(dir);
   if (it == listings().end()) return;
