@@ -29,14 +29,20 @@ bool WindowReader::read(void* buf, size_t n) {
   if (!place_handle()) return false;
   if (n >= kWindow) {
     window_len_ = 0;
-    if (!read_exact(fs_, h_, out, n)) return false;
+    if (!read_exact(fs_, h_, out, n)) {
+      handle_at_ = kUnknown;
+      return false;
+    }
     pos_ += n;
     handle_at_ = pos_;
     return true;
   }
   size_t got = 0;
   window_len_ = 0;
-  if (fs_.read(h_, window_.data(), kWindow, &got) != 0) return false;
+  if (fs_.read(h_, window_.data(), kWindow, &got) != 0) {
+    handle_at_ = kUnknown;  // the next read seeks first
+    return false;
+  }
   window_at_ = pos_;
   window_len_ = got;
   handle_at_ = pos_ + got;

@@ -33,10 +33,12 @@ class WindowReader {
  private:
   bool place_handle();
 
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+
   FileSystem& fs_;
   Handle h_;
   uint64_t pos_;        // the next byte to read
-  uint64_t handle_at_;  // where the host's position is
+  uint64_t handle_at_;  // where the host's position is, or kUnknown after a failed read
   uint64_t window_at_ = 0;
   size_t window_len_ = 0;
   std::array<uint8_t, kWindow> window_{};
