@@ -1,6 +1,8 @@
 #include "archives/archive_processing.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "archives/messages.h"
@@ -55,6 +57,14 @@ Archiver packer_program(uint8_t packer) {
 }
 
 bool has_blank(std::string_view text) { return text.find(' ') != std::string_view::npos; }
+
+// A member's name and extension as the search reports it ("" and the whole
+// name without a dot).
+std::pair<std::string, std::string> split_member_name(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
 
 // Every file of the work directory, read-only ones too; the first error.
 int delete_work_files(FileSystem& fs) {
@@ -264,12 +274,17 @@ class ArchiveProcessing {
       restore();
       return false;
     }
-    show(con_, msg::kUnpackSevere);
-    show(con_, msg::kUnpackTerminated);
+    end_after_severe_error(msg::kUnpackSevere, msg::kUnpackTerminated, 172);
+  }
+
+  // An archiver failed badly: the archive comes back, and the run ends.
+  [[noreturn]] void end_after_severe_error(const Message& what, const Message& terminated, int level) {
+    show(con_, what);
+    show(con_, terminated);
     show(con_, msg::kLightGrey);
     restore();
     show(con_, msg::kLineEnd);
-    end_run(172);
+    end_run(level);
   }
 
   bool work_dir_empty() { return fs_.find(kWorkFiles, kMaskFiles).empty(); }
@@ -277,8 +292,7 @@ class ArchiveProcessing {
   // 8: the members to stamp, in the reverse of the order found.
   void collect_members() {
     for (const DirEntry& entry : fs_.find(std::string(kMemberDir) + options_.member_mask, kMaskNormal)) {
-      const size_t dot = entry.name.rfind('.');
-      const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot);
+      const std::string ext = split_member_name(entry.name).second;
       if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
       if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
       if (job_.heap.largest_free() < kMemberThreshold) {
@@ -301,10 +315,8 @@ class ArchiveProcessing {
     for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
       stop_if_asked();
       show(con_, msg::kMemberStart);
-      const size_t dot = it->name.rfind('.');
       member.dir = kMemberDir;
-      member.name = it->name.substr(0, dot);
-      member.ext = dot == std::string::npos ? "" : it->name.substr(dot);
+      std::tie(member.name, member.ext) = split_member_name(it->name);
       member.long_name = it->long_name;
       const Outcome outcome = recognize_module(job);
       if (outcome == Outcome::kNotTaken) {
@@ -351,12 +363,7 @@ class ArchiveProcessing {
       restore();
       return false;
     }
-    show(con_, msg::kPackSevere);
-    show(con_, msg::kPackTerminated);
-    show(con_, msg::kLightGrey);
-    restore();
-    show(con_, msg::kLineEnd);
-    end_run(173);
+    end_after_severe_error(msg::kPackSevere, msg::kPackTerminated, 173);
   }
 
   void remove_partial_archive() {
