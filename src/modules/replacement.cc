@@ -78,6 +78,9 @@ bool replace_module(ModuleJob& job) {
   FileSystem& fs = job.fs;
   CurrentFile& file = job.file;
   if (file.saved_time_valid) fs.set_time(file.work, file.saved_time);
+  // Before the flush, so that one sync takes the file whole; take_place()
+  // makes up for what fails here.
+  if (file.module != kNoHandle) fs.take_owner_of(file.work, file.module);
   int error = fs.flush(file.work);
   if (fs.close(file.work) != 0) error = error != 0 ? error : kDosWriteFault;
   file.work = kNoHandle;

@@ -104,6 +104,15 @@ class FileSystem {
   virtual int close(Handle h) = 0;
   virtual int get_time(Handle h, uint32_t* packed) = 0;
   virtual int set_time(Handle h, uint32_t packed) = 0;
+  // Gives the open work file `work` what take_place() gives it from the
+  // open module `model` (permissions, owner and group), so that the flush
+  // that follows puts those on stable storage with the data. Hosts
+  // without owners have nothing to give.
+  virtual int take_owner_of(Handle work, Handle model) {
+    (void)work;
+    (void)model;
+    return 0;
+  }
 
   // Refused (access denied) for a read-only file.
   virtual int remove(std::string_view path) = 0;

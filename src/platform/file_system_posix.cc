@@ -224,6 +224,9 @@ const SpellingIndex* spelling_index_of(const std::string& host_dir) {
 // use).
 struct ResolvedPath : DirectoryTimes {
   HostPath path;
+  std::string dir;                      // the directory whose times these are
+  std::vector<std::string> components;  // of the DOS path, in upper case
+  std::string alias_initials;           // the first letters of its aliases
 };
 constexpr size_t kMostResolvedPaths = 64;
 
@@ -238,17 +241,14 @@ void forget_resolved_paths() { resolved_paths().clear(); }
 // `dos_path` reads: a component of that name, or an alias whose stem the
 // name may share or whose number it may take. Aliases of other stems keep
 // their numbers: their files' names are the ones that move them.
-bool may_read_otherwise(std::string_view dos_path, const std::string& upper_name) {
-  const bool name_is_alias_like = upper_name.find('~') != std::string::npos;
-  for (std::string_view component : components_of(dos_path)) {
-    const std::string upper = dos_upper(component);
+bool may_read_otherwise(const ResolvedPath& resolved, const std::string& upper_name) {
+  for (const std::string& upper : resolved.components) {
     if (upper == upper_name) return true;
-    if (upper.find('~') != std::string::npos &&
-        (name_is_alias_like || upper[0] == '_' || upper_name.empty() || upper[0] == upper_name[0])) {
-      return true;
-    }
   }
-  return false;
+  const std::string& initials = resolved.alias_initials;
+  if (initials.empty()) return false;
+  return upper_name.empty() || upper_name.find('~') != std::string::npos ||
+         initials.find_first_of(std::string{'_', upper_name[0]}) != std::string::npos;
 }
 
 void forget_resolved_paths_by(const std::string& host_name) {
@@ -256,7 +256,7 @@ void forget_resolved_paths_by(const std::string& host_name) {
   auto& all = resolved_paths();
   for (auto it = all.begin(); it != all.end();) {
     const bool to_it = it->second.path.name == host_name;
-    it = to_it || may_read_otherwise(strip_drive(it->first), upper) ? all.erase(it) : std::next(it);
+    it = to_it || may_read_otherwise(it->second, upper) ? all.erase(it) : std::next(it);
   }
 }
 
@@ -324,7 +324,7 @@ void note_change(const std::string& host_path, bool added) {
     DirectoryTimes now;
     take_stamps(&now, st);
     for (auto& [key, resolved] : resolved_paths()) {
-      if (listing_dir(resolved.path.dir) == dir) static_cast<DirectoryTimes&>(resolved) = now;
+      if (resolved.dir == dir) static_cast<DirectoryTimes&>(resolved) = now;
     }
   }
   auto it = listings().find(dir);
@@ -414,6 +414,22 @@ bool give_owner_and_group(int fd, const struct stat& have, const struct stat& mo
   return have.st_uid == model.st_uid;
 }
 
+// The work file's permission bits: the model's, writable by the owner.
+mode_t work_mode(const struct stat& model) { return (model.st_mode & 0777) | S_IWUSR; }
+
+// Whether the work file has all take_owner_and_mode() gives it already.
+bool owned_as(const struct stat& have, const struct stat& model) {
+  return S_ISREG(have.st_mode) && have.st_uid == model.st_uid && have.st_gid == model.st_gid &&
+         (have.st_mode & 07777) == work_mode(model);
+}
+
+int give_owner_and_mode(int fd, const struct stat& have, const struct stat& model) {
+  if (!S_ISREG(have.st_mode)) return kDosAccessDenied;
+  give_owner_and_group(fd, have, model);  // what the host refuses is no failure
+  // After the owner: a change of owner may clear mode bits.
+  return ::fchmod(fd, work_mode(model)) != 0 ? dos_error(errno) : kDosOk;
+}
+
 // Gives the work file the model's permission bits with the owner's write
 // bit, and the model's owner and group as far as the host allows. Through
 // a descriptor opened without following links, so that nothing put in the
@@ -422,16 +438,7 @@ int take_owner_and_mode(const std::string& work_path, const struct stat& model) 
   const int fd = ::open(work_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return dos_error(errno);
   struct stat st;
-  int error = kDosOk;
-  if (::fstat(fd, &st) != 0) {
-    error = dos_error(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    error = kDosAccessDenied;
-  } else {
-    give_owner_and_group(fd, st, model);  // what the host refuses is no failure
-    // After the owner: a change of owner may clear mode bits.
-    if (::fchmod(fd, (model.st_mode & 0777) | S_IWUSR) != 0) error = dos_error(errno);
-  }
+  const int error = ::fstat(fd, &st) != 0 ? dos_error(errno) : give_owner_and_mode(fd, st, model);
   ::close(fd);
   return error;
 }
@@ -582,18 +589,24 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
   const std::string key(dos_path);
   struct stat st;
   if (auto it = cache.find(key); it != cache.end()) {
-    if (::stat(listing_dir(it->second.path.dir).c_str(), &st) == 0 && stamps_match(it->second, st)) {
+    if (::stat(it->second.dir.c_str(), &st) == 0 && stamps_match(it->second, st)) {
       return it->second.path;
     }
     cache.erase(it);
   }
   if (for_new) return resolve_uncached(dos_path, true);
   HostPath out = resolve_uncached(dos_path, false);
-  if (out.found && !out.name.empty() && ::stat(listing_dir(out.dir).c_str(), &st) == 0) {
+  const std::string dir = listing_dir(out.dir);
+  if (out.found && !out.name.empty() && ::stat(dir.c_str(), &st) == 0) {
     if (cache.size() >= kMostResolvedPaths) cache.clear();
     ResolvedPath r;
     take_stamps(&r, st);
     r.path = out;
+    r.dir = dir;
+    for (std::string_view component : components_of(strip_drive(dos_path))) {
+      r.components.push_back(dos_upper(component));
+      if (component.find('~') != std::string_view::npos) r.alias_initials += r.components.back()[0];
+    }
     cache.emplace(key, std::move(r));
   }
   return out;
@@ -808,6 +821,13 @@ int PosixFileSystem::set_time(Handle h, uint32_t packed) {
   return ::futimens(h, times) != 0 ? dos_error(errno) : kDosOk;
 }
 
+int PosixFileSystem::take_owner_of(Handle work, Handle model) {
+  struct stat have;
+  struct stat st;
+  if (::fstat(work, &have) != 0 || ::fstat(model, &st) != 0) return dos_error(errno);
+  return give_owner_and_mode(work, have, st);
+}
+
 int PosixFileSystem::remove(std::string_view path) {
   const std::string p = resolve_dos_path(path).path();
   struct stat st;
@@ -852,7 +872,12 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   const std::string new_name = target_path.found ? target_path.name : stamped_name(target_path, model_path);
   if (new_name.empty()) return kDosAccessDenied;
   const std::string new_path = join(target_path.dir, new_name);
-  if (int error = take_owner_and_mode(work_path, st)) return error;
+  // Given already before the flush, as a rule; checked, as the module may
+  // have changed hands since.
+  struct stat have;
+  if (::lstat(work_path.c_str(), &have) != 0 || !owned_as(have, st)) {
+    if (int error = take_owner_and_mode(work_path, st)) return error;
+  }
   const int error = target_path.found ? (::rename(work_path.c_str(), new_path.c_str()) != 0 ? dos_error(errno) : kDosOk)
                                       : rename_no_replace(work_path, new_path);
   if (error == kDosOk) {

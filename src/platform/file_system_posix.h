@@ -44,6 +44,10 @@ const char* shared_alias_tables_variable();
 
 class PosixFileSystem : public FileSystem {
  public:
+  // A new view of the host trusts nothing an earlier one listed: relative
+  // names such as "." may now stand for another directory, one that can
+  // even have the old one's inode and times.
+  PosixFileSystem() { forget_directory_listings(); }
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
@@ -61,6 +65,7 @@ class PosixFileSystem : public FileSystem {
   int close(Handle h) override;
   int get_time(Handle h, uint32_t* packed) override;
   int set_time(Handle h, uint32_t packed) override;
+  int take_owner_of(Handle work, Handle model) override;
   int remove(std::string_view path) override;
   int rename(std::string_view from, std::string_view to) override;
   int link(std::string_view existing, std::string_view new_name) override;

@@ -22,7 +22,7 @@ using fixtures::Bytes;
 constexpr FsOp kEveryOp[] = {FsOp::kFind,    FsOp::kGetAttributes, FsOp::kSetAttributes, FsOp::kOpen,
                              FsOp::kCreate,  FsOp::kRead,          FsOp::kWrite,         FsOp::kSeek,
                              FsOp::kTell,    FsOp::kSize,          FsOp::kFlush,         FsOp::kClose,
-                             FsOp::kGetTime, FsOp::kSetTime,       FsOp::kRemove,        FsOp::kRename,
+                             FsOp::kGetTime, FsOp::kSetTime,       FsOp::kTakeOwnerOf,   FsOp::kRemove,        FsOp::kRename,
                              FsOp::kLink,    FsOp::kTakePlace,     FsOp::kMakeDir,       FsOp::kRemoveDir,
                              FsOp::kIdentify, FsOp::kDosPathOf,    FsOp::kHostSpelling,  FsOp::kRespell};
 

@@ -136,18 +136,24 @@ struct stat stat_of(const std::string& path) {
   return st;
 }
 
+// The permissions are given to the open work file before its flush, and
+// once more at the rename where that failed.
 TEST(Replacement, OldTimeExactlyAndPermissionsOwnerWritable) {
-  Sandbox box;
-  configure(box);
-  write_file(box.path("SONG.MOD"), big_module());
-  chmod(box.path("SONG.MOD").c_str(), 0640);
-  const timespec when[2] = {{1000000000, 0}, {1234567890, 123456789}};
-  ASSERT_EQ(utimensat(AT_FDCWD, box.path("SONG.MOD").c_str(), when, 0), 0);
-  ASSERT_EQ(box.run({"SONG.MOD"}), 0);
-  const struct stat st = stat_of(box.path("SONG.MOD"));
-  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  for (bool given_before_flush : {true, false}) {
+    Sandbox box;
+    configure(box);
+    write_file(box.path("SONG.MOD"), big_module());
+    chmod(box.path("SONG.MOD").c_str(), 0640);
+    const timespec when[2] = {{1000000000, 0}, {1234567890, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, box.path("SONG.MOD").c_str(), when, 0), 0);
+    if (!given_before_flush) box.fs.fail_call(FsOp::kTakeOwnerOf, 1);
+    ASSERT_EQ(box.run({"SONG.MOD"}), 0);
+    EXPECT_EQ(box.fs.calls(FsOp::kTakeOwnerOf), 1);
+    const struct stat st = stat_of(box.path("SONG.MOD"));
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << given_before_flush;
+  }
 }
 
 // A read-only module cannot be deleted: without a backup it stays as it was
@@ -277,7 +283,7 @@ TEST(Replacement, EveryFailingCallLeavesTheModuleWhole) {
       {"SONG.NST", {}, ""},          {"SONG.NST", {"/B"}, "SONG.BAK"},
   };
   const std::vector<FsOp> ops = {FsOp::kCreate, FsOp::kRead,  FsOp::kWrite,  FsOp::kSeek,   FsOp::kFlush,
-                                 FsOp::kClose,  FsOp::kSetTime, FsOp::kTakePlace, FsOp::kLink, FsOp::kRename,
+                                 FsOp::kClose,  FsOp::kSetTime, FsOp::kTakeOwnerOf, FsOp::kTakePlace, FsOp::kLink, FsOp::kRename,
                                  FsOp::kRemove, FsOp::kFind,  FsOp::kGetAttributes, FsOp::kSize,
                                  FsOp::kMayWrite};
   for (const Setup& setup : setups) {

@@ -750,6 +750,24 @@ TEST_F(PosixFileSystemTest, TakePlaceOverAnExistingFileKeepsItsSpelling) {
   EXPECT_EQ(dir.stat("song.mod").st_mode & 0777, 0644u);
 }
 
+// Given on the open handles, before the data is flushed; take_place() then
+// finds nothing left to give, and a file that changed since gets it again.
+TEST_F(PosixFileSystemTest, TheOpenWorkFileTakesTheModulesMode) {
+  dir.write("song.mod", "old", 0440);
+  Handle module = kNoHandle;
+  Handle work = kNoHandle;
+  ASSERT_EQ(fs.open_read(dir.dos("SONG.MOD"), &module), kDosOk);
+  ASSERT_EQ(fs.create(dir.dos("PLIX$$$.TMP"), &work), kDosOk);
+  EXPECT_EQ(fs.take_owner_of(work, module), kDosOk);
+  EXPECT_EQ(dir.stat("PLIX$$$.TMP").st_mode & 07777, 0640u);
+  fs.close(work);
+  fs.close(module);
+  ::chmod(dir.path("PLIX$$$.TMP").c_str(), 0600);
+  ::chmod(dir.path("song.mod").c_str(), 0444);
+  EXPECT_EQ(fs.take_place(dir.dos("PLIX$$$.TMP"), dir.dos("SONG.MOD"), dir.dos("SONG.MOD")), kDosOk);
+  EXPECT_EQ(dir.stat("song.mod").st_mode & 07777, 0644u);
+}
+
 struct PlaceCase {
   const char* model;   // host name of the module the work file was made from
   mode_t model_mode;

@@ -158,6 +158,11 @@ int FaultyFileSystem::set_time(Handle h, uint32_t packed) {
   return real_.set_time(h, packed);
 }
 
+int FaultyFileSystem::take_owner_of(Handle work, Handle model) {
+  if (int e = next_on(FsOp::kTakeOwnerOf, work).dos_error) return e;
+  return real_.take_owner_of(work, model);
+}
+
 int FaultyFileSystem::remove(std::string_view path) {
   if (int e = next(FsOp::kRemove, {path}).dos_error) return e;
   return real_.remove(path);

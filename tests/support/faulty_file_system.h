@@ -30,6 +30,7 @@ enum class FsOp {
   kClose,
   kGetTime,
   kSetTime,
+  kTakeOwnerOf,
   kRemove,
   kRename,
   kLink,
@@ -81,6 +82,7 @@ class FaultyFileSystem : public FileSystem {
   int close(Handle h) override;
   int get_time(Handle h, uint32_t* packed) override;
   int set_time(Handle h, uint32_t packed) override;
+  int take_owner_of(Handle work, Handle model) override;
   int remove(std::string_view path) override;
   int rename(std::string_view from, std::string_view to) override;
   int link(std::string_view existing, std::string_view new_name) override;
