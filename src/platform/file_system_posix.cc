@@ -260,11 +260,27 @@ void forget_resolved_paths_by(const std::string& host_name) {
   }
 }
 
+// The last look at a directory's times, which a lookup that has just made
+// it takes for the path it resolved instead of looking again.
+struct DirectoryLook {
+  std::string dir;
+  struct stat st {};
+  uint64_t serial = 0;
+};
+DirectoryLook& last_directory_look() {
+  static DirectoryLook look;
+  return look;
+}
+
 // The listing of `host_dir` as it stands, read again when the directory
 // changed or when `fresh`; nullptr when it cannot be read.
 Listing* listing_of(const std::string& host_dir, bool fresh) {
   struct stat st;
   if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
+  DirectoryLook& look = last_directory_look();
+  look.dir = host_dir;
+  look.st = st;
+  ++look.serial;
   if (auto it = listings().find(host_dir); !fresh && it != listings().end() && stamps_match(it->second, st)) {
     return &it->second;
   }
@@ -595,9 +611,13 @@ HostPath resolve_dos_path(std::string_view dos_path, bool for_new) {
     cache.erase(it);
   }
   if (for_new) return resolve_uncached(dos_path, true);
+  const uint64_t looks_before = last_directory_look().serial;
   HostPath out = resolve_uncached(dos_path, false);
   const std::string dir = listing_dir(out.dir);
-  if (out.found && !out.name.empty() && ::stat(dir.c_str(), &st) == 0) {
+  const DirectoryLook& look = last_directory_look();
+  const bool looked = look.serial != looks_before && look.dir == dir;
+  if (looked) st = look.st;
+  if (out.found && !out.name.empty() && (looked || ::stat(dir.c_str(), &st) == 0)) {
     if (cache.size() >= kMostResolvedPaths) cache.clear();
     ResolvedPath r;
     take_stamps(&r, st);
