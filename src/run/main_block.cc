@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +28,12 @@ namespace plix {
 namespace msg = run_messages;
 
 namespace {
+
+// Where the install keeps the archiver programs; set by the build.
+#ifndef PLIX_INSTALLED_ARCHIVER_DIRS
+#define PLIX_INSTALLED_ARCHIVER_DIRS ""
+#endif
+constexpr std::string_view kInstalledArchiverDirs = PLIX_INSTALLED_ARCHIVER_DIRS;
 
 constexpr uint64_t kMinimumSize = 8192;
 constexpr size_t kListThreshold = 70000;
@@ -129,8 +136,8 @@ class MainBlock {
     const std::string path = host_.process.path_variable();
     for (size_t a = 0; a < kArchiverCount; ++a) {
       ArchiverLocation& location = archivers_[a];
-      location.found =
-          find_program(fs_, kArchiverPrograms[a], options_.archiver_dir, path, &location.prefix, kHostPathMax);
+      location.found = find_archiver(fs_, kArchiverPrograms[a], options_.archiver_dir, path, kInstalledArchiverDirs,
+                                     &location.prefix, kHostPathMax);
     }
   }
 

@@ -38,4 +38,21 @@ bool find_program(FileSystem& fs, std::string_view name, std::string_view archiv
   return false;
 }
 
+bool find_archiver(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
+                   std::string_view installed_dirs, std::string* prefix, size_t limit) {
+  if (find_program(fs, name, archiver_dir, path, prefix, limit)) return true;
+  if (!archiver_dir.empty()) return false;
+  std::string_view rest = installed_dirs;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty() && exists(fs, dir, name)) {
+      set_prefix(prefix, dir, limit);
+      return true;
+    }
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return false;
+}
+
 }  // namespace plix

@@ -129,7 +129,9 @@ TEST(RunControl, FileListFiltersAndReverseOrder) {
 
 TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {
   TempDir dir;
-  write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\n");
+  // UTILS names a folder without archivers, so that not even an installed
+  // plix's own are found.
+  write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\nUTILS /nonexistent-plix-utils/\n");
   for (const char* name : {"A.M", "B.S3", "C.DAT", "D.ZOO", "E.ZI"}) make_file(dir / name, 9000);
   // E.ZI is taken for an archive; with no archiver found anywhere, the
   // first archive stops all further ones.
@@ -143,7 +145,7 @@ TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {
   EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("B.S3") + unknown_file("A.M") + "\n");
   // With the universal unpacker and a packer of its own, .ZOO is listed too;
   // with /A no archive extension is.
-  write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\nUNPACK GUS\nPACK ARJ\n");
+  write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\nUNPACK GUS\nPACK ARJ\nUTILS /nonexistent-plix-utils/\n");
   run = run_binary(dir.path(), {"*.*"}, kNoPath);
   EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("D.ZOO") + unknown_file("B.S3") +
                          unknown_file("A.M") + "\n");

@@ -97,5 +97,22 @@ TEST_F(ProgramSearch, ALongPathIsSearchedWhole) {
   EXPECT_EQ(prefix, box.path(deep) + "\\");
 }
 
+TEST_F(ProgramSearch, InstalledFoldersLastAndOnlyWithoutUtils) {
+  const std::string installed = box.path("none") + "/:" + box.path("arc") + "/";
+  write_text(box.path("arc/ARJ.EXE"), "");
+  std::string prefix;
+  EXPECT_TRUE(find_archiver(box.fs, "ARJ.EXE", "", "DOS", installed, &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, box.path("arc") + "/");
+  // PATH comes first.
+  write_text(box.path("util/ARJ.EXE"), "");
+  EXPECT_TRUE(find_archiver(box.fs, "ARJ.EXE", "", "UTIL", installed, &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, "UTIL\\");
+  // A folder the configuration names is the user's choice: no fallback.
+  prefix.clear();
+  EXPECT_FALSE(find_archiver(box.fs, "ARJ.EXE", "DOS\\", "", installed, &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, "");
+  EXPECT_FALSE(find_archiver(box.fs, "ARJ.EXE", "", "", "", &prefix, kHostPathMax));
+}
+
 }  // namespace
 }  // namespace plix::testing
