@@ -229,6 +229,7 @@ struct ResolvedPath : DirectoryTimes {
   std::string alias_initials;           // the first letters of its aliases
 };
 constexpr size_t kMostResolvedPaths = 64;
+constexpr uint64_t kWriteBehind = 1 << 20;
 
 std::unordered_map<std::string, ResolvedPath>& resolved_paths() {
   static std::unordered_map<std::string, ResolvedPath> all;
@@ -796,6 +797,19 @@ int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
     }
   }
   *put = done;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // A large file's data starts for the disk while the rest is still being
+  // written, so that the flush at the end waits for less. Only a hint: the
+  // flush alone makes the file durable.
+  if (done > 0) {
+    uint64_t& unsent = unsent_[h];
+    unsent += done;
+    if (unsent >= kWriteBehind) {
+      ::sync_file_range(h, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsent = 0;
+    }
+  }
+#endif
   return status;
 }
 
@@ -817,9 +831,13 @@ int PosixFileSystem::size(Handle h, uint64_t* size) {
   return kDosOk;
 }
 
-int PosixFileSystem::flush(Handle h) { return ::fsync(h) != 0 ? dos_error(errno) : kDosOk; }
+int PosixFileSystem::flush(Handle h) {
+  unsent_.erase(h);
+  return ::fsync(h) != 0 ? dos_error(errno) : kDosOk;
+}
 
 int PosixFileSystem::close(Handle h) {
+  unsent_.erase(h);
   // After EINTR the descriptor is gone all the same.
   return (::close(h) != 0 && errno != EINTR) ? dos_error(errno) : kDosOk;
 }

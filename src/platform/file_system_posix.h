@@ -83,6 +83,9 @@ class PosixFileSystem : public FileSystem {
   // The exact modification time behind each packed value read in this run
   // (the latest read wins), so that setting a value read back restores it.
   std::unordered_map<uint32_t, timespec> times_read_;
+  // Bytes written to each open handle since its data was last sent on its
+  // way to the disk (see write()).
+  std::unordered_map<Handle, uint64_t> unsent_;
 };
 
 }  // namespace plix
