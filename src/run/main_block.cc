@@ -170,10 +170,12 @@ class MainBlock {
   // One file operand, as the one file pattern of a run: its own Dir, its
   // own list, its own transfer buffer.
   void process_operand(const std::string& operand) {
-    const NameParts typed = split_name(dos_upper(pattern_of(operand)));
+    const std::string path = dos_upper(pattern_of(operand));
+    const NameParts typed = split_name(path);
     dir_ = typed.dir;
-    const std::string ext = typed.ext.empty() ? ".*" : typed.ext;
-    const std::string pattern = dir_ + typed.name + ext;
+    // The name is not cut to 8.3: a pattern may match long names.
+    std::string pattern = path;
+    if (typed.ext.empty()) pattern += ".*";
     if (has_wildcard(pattern)) clear_archive_attributes();
     uint8_t level = 0;
     FileList list = build_list(pattern, &level);

@@ -342,5 +342,32 @@ TEST_F(LinuxCommand, AListCutForMemoryEndsWithLevelOne) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A quoted pattern matches a long name as well as its alias.
+TEST_F(LinuxCommand, QuotedPatternsMatchLongNames) {
+  for (const char* name : {"Cinderella Song.mod", "cinderella-remix.mod", "Cinder.mod", "Cinderella.s3m",
+                           "Cinderella v1.2.mod"}) {
+    module(name);
+  }
+  write_text(dir / "cinderella", std::string(9000, 'x'));
+  BinaryRun run = run_binary(dir.path(), {"Cinderella*.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 3u) << run.out;
+  for (const char* name : {"Cinderella Song.mod", "cinderella-remix.mod", "Cinderella v1.2.mod"}) {
+    EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  }
+  for (const char* name : {"Cinder.mod", "Cinderella.s3m"}) EXPECT_EQ(stamps_in(dir / name), 0) << name;
+  // A name without extension means any extension, also none; '?' is one
+  // character of a long name.
+  write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");
+  run = run_binary(dir.path(), {"CINDERELLA"}, kNoPath);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 2u) << run.out;
+  EXPECT_NE(run.out.find(" (cinderella)\n"), std::string::npos) << run.out;
+  EXPECT_EQ(stamps_in(dir / "Cinderella.mod"), 1);  // the MOD under .s3m, renamed
+  run = run_binary(dir.path(), {"cinderella?song.*"}, kNoPath);
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 1u) << run.out;
+  EXPECT_EQ(stamps_in(dir / "Cinderella Song.mod"), 2);
+}
+
 }  // namespace
 }  // namespace plix::testing
