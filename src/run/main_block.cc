@@ -60,7 +60,7 @@ struct FileList {
 
 class MainBlock {
  public:
-  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console) {
+  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console), heap_(host.heap_growth_limit) {
     // Output that cannot be written ends the run at once, as any unchecked
     // operation that fails; the module in hand stays whole.
     con_.on_write_failure([] { end_run(kDosWriteFault); });
@@ -221,10 +221,10 @@ class MainBlock {
   }
 
   FileList build_list(const std::string& pattern, uint8_t* level) {
-    const std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
+    std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
     FileList list;
-    for (const DirEntry& entry : entries) {
+    for (DirEntry& entry : entries) {
       const NameParts parts = split_name(entry.name);
       if (!passes_type_filter(parts.ext)) continue;
       if (entry.size <= kMinimumSize) continue;
@@ -237,14 +237,17 @@ class MainBlock {
         list.matched_earlier = true;
         continue;
       }
-      if (heap_.largest_free() < kListThreshold) {
+      // The list takes what the host has; it is cut only when the host
+      // gives no more.
+      if (heap_.largest_free() < kListThreshold && !heap_.make_room(kListThreshold)) {
         show(con_, msg::kListCut);
         // Files were left out: a script must learn it.
         *level = 1;
         break;
       }
       list.nodes.push_back(heap_.allocate(kListNodeSize));
-      list.files.push_back(ListedFile{entry.name, entry.long_name, entry.id});
+      // The names move: a long list holds each name once.
+      list.files.push_back(ListedFile{std::move(entry.name), std::move(entry.long_name), entry.id});
     }
     return list;
   }

@@ -330,16 +330,24 @@ TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
   EXPECT_EQ(name_at(fixtures::read_file(dir / "song.mod"), 3), padded(" Gr\x81\xe1" "e aus K\x94ln"));
 }
 
-TEST_F(LinuxCommand, AListCutForMemoryEndsWithLevelOne) {
-  // About 1,180 list entries fit the heap; files of zeros are no modules.
-  for (int i = 0; i < 1250; ++i) {
+// The DOS budget held about 1,180 list entries; here a folder of 10,000
+// files is listed whole. Files of zeros are no modules; a module at each end
+// of the list is stamped.
+TEST_F(LinuxCommand, TenThousandFilesInOneFolderAreAllListed) {
+  constexpr int kFiles = 10000;
+  for (int i = 0; i < kFiles - 2; ++i) {
     const std::string path = dir / ("F" + std::to_string(i) + ".DAT");
     write_text(path, "");
     ASSERT_EQ(truncate(path.c_str(), 8193), 0);
   }
-  const BinaryRun run = run_binary(dir.path(), {"*.DAT"}, kNoPath);
-  EXPECT_NE(run.out.find("\n\a          Not enough memory to process all files !!\n\n"), std::string::npos);
-  EXPECT_EQ(run.status, 1);
+  module("aaa first.mod");
+  module("zzz last.mod");
+  const BinaryRun run = run_binary(dir.path(), {"*.*"}, kNoPath);
+  EXPECT_EQ(run.out.find("Not enough memory"), std::string::npos);
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), size_t{kFiles});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "aaa first.mod"), 1);
+  EXPECT_EQ(stamps_in(dir / "zzz last.mod"), 1);
 }
 
 // A quoted pattern matches a long name as well as its alias.

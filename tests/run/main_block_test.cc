@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -80,6 +81,48 @@ TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
     ASSERT_EQ(fs.get_attributes("SONG.MOD", &attr), kDosOk);
     EXPECT_EQ(attr, kAttrArchive) << pattern;
     EXPECT_NE(con.text().find("OK !!"), std::string::npos) << con.text();
+  }
+}
+
+// Files of zeros, no modules: each is listed and reported as unknown.
+void put_unknown_files(MemoryFileSystem* fs, int count) {
+  const MemoryFileSystem::Bytes zeros(8193, 0);
+  for (int i = 0; i < count; ++i) fs->put_file("F" + std::to_string(i) + ".DAT", zeros);
+}
+
+// The DOS budget holds about 1,180 list entries; on this host the list
+// takes what the host has, and only a host that gives no more cuts it.
+TEST(MainBlock, AListIsCutOnlyWhenTheHostGivesNoMoreMemory) {
+  constexpr int kFiles = 2500;
+  for (const bool host_runs_out : {false, true}) {
+    MemoryFileSystem fs;
+    fs.put_file("PLIX.CFG", "MOD x\n");
+    put_unknown_files(&fs, kFiles);
+    RecordingConsole con;
+    FakeProcess process;
+    Host host{fs, process, con};
+    if (host_runs_out) host.heap_growth_limit = 0;
+    const int level = run_plix(host, {"*.DAT", "/X"});
+    const std::string& out = con.text();
+    const size_t processed = count_of(out, "\nProcessing: ");
+    const bool cut = out.find("\n\a          Not enough memory to process all files !!\n\n") != std::string::npos;
+    EXPECT_EQ(cut, host_runs_out);
+    EXPECT_EQ(level, host_runs_out ? 1 : 0);
+    if (host_runs_out) {
+      EXPECT_GT(processed, 1000u);
+      EXPECT_LT(processed, 1250u);
+    } else {
+      EXPECT_EQ(processed, size_t{kFiles});
+    }
+    // The figures stay those of the arena: the buffer fits behind the
+    // list, and takes its 65,536 bytes from the free memory.
+    const std::vector<std::string> figures = memory_figures(out);
+    ASSERT_EQ(figures.size(), 3u);
+    unsigned long total_listed = 0, largest_listed = 0, total_buffer = 0, largest_buffer = 0;
+    ASSERT_EQ(std::sscanf(figures[1].c_str(), "%lu %lu", &total_listed, &largest_listed), 2);
+    ASSERT_EQ(std::sscanf(figures[2].c_str(), "%lu %lu", &total_buffer, &largest_buffer), 2);
+    EXPECT_GE(largest_listed, 65536u);
+    EXPECT_EQ(total_listed - total_buffer, 65536u);
   }
 }
 
