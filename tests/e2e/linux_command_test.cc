@@ -377,5 +377,71 @@ TEST_F(LinuxCommand, QuotedPatternsMatchLongNames) {
   EXPECT_EQ(stamps_in(dir / "Cinderella Song.mod"), 2);
 }
 
+// With /R every folder of the tree is an operand of its own: its files,
+// its work file and its backups stay in it. Links to folders (even to one
+// inside the tree) are never followed, nor is the archives' work folder
+// entered.
+TEST_F(LinuxCommand, FolderTreesWithR) {
+  struct Case {
+    std::vector<std::string> params;
+    bool single_backup;
+  };
+  TempDir outside;
+  fixtures::write_file(outside / "away.mod", mod_named("away", {"kick", "snare"}));
+  const std::vector<Case> cases = {
+      {{"/R", "."}, false},
+      {{"-r", "*.mod", "/B"}, false},
+      {{"--recursive", "/S", "DUMMY"}, true},
+  };
+  for (const Case& c : cases) {
+    TempDir tree;
+    write_text(tree / "PLIX.CFG", "MOD  mark\n");
+    for (const char* folder : {"Artist One", "Artist One/1994", "empty", "PLIXTMP.$$$"}) {
+      ASSERT_EQ(mkdir((tree / folder).c_str(), 0755), 0);
+    }
+    const std::vector<std::string> stamped = {"top.mod", "Artist One/song.mod", "Artist One/1994/deep tune.mod"};
+    for (const std::string& name : stamped) fixtures::write_file(tree / name, mod_named(name, {"kick", "snare"}));
+    fixtures::write_file(tree / "PLIXTMP.$$$/member.mod", mod_named("member", {"kick", "snare"}));
+    ASSERT_EQ(symlink(outside.path().c_str(), (tree / "away").c_str()), 0);
+    ASSERT_EQ(symlink("..", (tree / "Artist One/up").c_str()), 0);
+    ASSERT_EQ(symlink("top.mod", (tree / "link.mod").c_str()), 0);
+    std::vector<std::string> params = c.params;
+    if (params.back() == "DUMMY") params.back() = tree.path();
+    const BinaryRun run = run_binary(tree.path(), params, kNoPath);
+    const std::string label = params[0];
+    EXPECT_EQ(run.status, 0) << label << run.out;
+    EXPECT_EQ(count_of(run.out, "\nProcessing: "), stamped.size()) << label << run.out;
+    for (const std::string& name : stamped) EXPECT_EQ(stamps_in(tree / name), 1) << label << " " << name;
+    EXPECT_EQ(stamps_in(tree / "PLIXTMP.$$$/member.mod"), 0) << label;
+    EXPECT_EQ(stamps_in(outside / "away.mod"), 0) << label;
+    EXPECT_EQ(run.out.find("NO VALID"), std::string::npos) << label;
+    // Backups beside their modules, one PLIXMOD.BAK in each folder with /S.
+    const bool per_file = label == "-r";
+    EXPECT_EQ(exists(tree / "Artist One/SONG.BAK"), per_file) << label;
+    EXPECT_EQ(exists(tree / "Artist One/1994/deep tune.bak"), per_file) << label;
+    for (const char* folder : {"", "Artist One/", "Artist One/1994/"}) {
+      EXPECT_EQ(exists(tree / (std::string(folder) + "PLIXMOD.BAK")), c.single_backup) << label << folder;
+      EXPECT_FALSE(exists(tree / (std::string(folder) + "PLIX$$$.TMP"))) << label << folder;
+    }
+  }
+}
+
+// A name without wildcards stays that one file, and a tree without any
+// match says so once.
+TEST_F(LinuxCommand, WhatATreeWalkLeavesAlone) {
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  module("sub/song.mod");
+  BinaryRun run = run_binary(dir.path(), {"-r", "song.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(stamps_in(dir / "sub/song.mod"), 0);
+  run = run_binary(dir.path(), {"-r", "*.xm"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(count_of(run.out, "NO VALID SOUND-MODULE"), 1u);
+  // Without /R the folders below are not looked at.
+  run = run_binary(dir.path(), {"*.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(stamps_in(dir / "sub/song.mod"), 0);
+}
+
 }  // namespace
 }  // namespace plix::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures/module_builders.h"
+#include "platform/dos_names.h"
 #include "support/memory_file_system.h"
 #include "support/test_host.h"
 
@@ -124,6 +125,37 @@ TEST(MainBlock, AListIsCutOnlyWhenTheHostGivesNoMoreMemory) {
     EXPECT_GE(largest_listed, 65536u);
     EXPECT_EQ(total_listed - total_buffer, 65536u);
   }
+}
+
+// A folder whose identity the walk has met already (a bind mount of the
+// tree inside itself) is not entered again.
+class MountedFileSystem : public MemoryFileSystem {
+ public:
+  int identify(std::string_view path, FileId* id) override {
+    return MemoryFileSystem::identify(dos_upper(path) == "A/LOOP/" ? "" : path, id);
+  }
+};
+
+TEST(MainBlock, ATreeWalkEntersEachFolderOnce) {
+  MountedFileSystem fs;
+  fs.put_file("PLIX.CFG", "MOD x\n");
+  for (const char* dir : {"A", "A\\LOOP", "A\\EMPTY", "PLIXTMP.$$$"}) ASSERT_EQ(fs.make_dir(dir), kDosOk);
+  for (const char* name : {"TOP.MOD", "A\\SONG.MOD", "A\\LOOP\\X.MOD", "PLIXTMP.$$$\\WORK.MOD"}) {
+    fs.put_file(name, fixtures::build_mod({}));
+  }
+  RecordingConsole con;
+  FakeProcess process;
+  Host host{fs, process, con};
+  EXPECT_EQ(run_plix(host, {"/R", "*.MOD"}), 0) << con.text();
+  const std::string& out = con.text();
+  EXPECT_EQ(count_of(out, "\nProcessing: "), 2u) << out;
+  EXPECT_NE(out.find("\nProcessing: TOP.MOD\n"), std::string::npos);
+  EXPECT_NE(out.find("\nProcessing: A/SONG.MOD\n"), std::string::npos);
+  // Folders without a match say nothing; a tree without any does, once.
+  EXPECT_EQ(out.find("NO VALID SOUND-MODULE"), std::string::npos);
+  con.clear();
+  EXPECT_EQ(run_plix(host, {"/R", "*.XM"}), 2);
+  EXPECT_EQ(count_of(con.text(), "NO VALID SOUND-MODULE"), 1u) << con.text();
 }
 
 }  // namespace
