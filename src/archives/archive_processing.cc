@@ -295,7 +295,8 @@ class ArchiveProcessing {
       const std::string ext = split_member_name(entry.name).second;
       if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
       if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
-      if (job_.heap.largest_free() < kMemberThreshold) {
+      // As the file list: cut only when the host gives no more.
+      if (job_.heap.largest_free() < kMemberThreshold && !job_.heap.make_room(kMemberThreshold)) {
         show(con_, msg::kMembersCut);
         break;
       }

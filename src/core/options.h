@@ -22,6 +22,7 @@ struct OptionSet {
   bool mod_signature_required = true;  // /NO_MOD_SIG
   bool always_convert = false;    // /C, CONVERT
   bool diagnostics = false;       // /X
+  bool recursive = false;         // /R, -r, --recursive: every folder of the tree
   uint8_t packer = kPackArj;
   uint8_t unpacker = kUnpackPacker;
   std::string archiver_dir;         // UTILS, any host path

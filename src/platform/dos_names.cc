@@ -1,6 +1,10 @@
 #include "platform/dos_names.h"
 
+#include <algorithm>
 #include <cstddef>
+
+#include "platform/cp437.h"
+#include "platform/short_names.h"
 
 namespace plix {
 
@@ -70,6 +74,38 @@ bool field_matches(const char* pattern, const char* name, size_t length) {
   return true;
 }
 
+// One character of a host name: a well-formed UTF-8 character, or one byte.
+size_t char_length(std::string_view text) { return std::max<size_t>(1, utf8_char_length(text)); }
+
+// '*' and '?' over one part of a host name; on a mismatch the last '*'
+// takes one character more.
+bool glob_match(std::string_view pattern, std::string_view name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t star = std::string_view::npos;  // the pattern behind the last '*'
+  size_t star_name = 0;                  // where the name stands for it
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = ++p;
+      star_name = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += char_length(name.substr(n));
+    } else if (p < pattern.size() && upper(pattern[p]) == upper(name[n])) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star;
+      star_name += char_length(name.substr(star_name));
+      n = star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 }  // namespace
 
 std::string dos_upper(std::string_view text) {
@@ -92,6 +128,17 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   const Fields p = split(pattern);
   const Fields n = split(name);
   return field_matches(p.name, n.name, kNameLength) && field_matches(p.ext, n.ext, kExtLength);
+}
+
+bool long_name_match(std::string_view pattern, std::string_view name) {
+  const HostNameParts p = split_host_name(pattern);
+  const HostNameParts n = split_host_name(name);
+  return glob_match(p.stem, n.stem) && glob_match(p.ext, n.ext);
+}
+
+bool pattern_matches(std::string_view pattern, std::string_view dos_name, std::string_view host_name) {
+  if (dos_wildcard_match(pattern, dos_name)) return true;
+  return pattern.find_first_of("*?") != std::string_view::npos && long_name_match(pattern, host_name);
 }
 
 }  // namespace plix

@@ -20,4 +20,18 @@ bool is_valid_83_name(std::string_view name);
 // and "*.*" matches every name. Letters compare in upper case.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
+// Match of a host name against a pattern, DOS rules over the whole name:
+// pattern and name are split at their last dot, and each part of the
+// pattern matches that part of the name, '*' as any run of characters and
+// '?' as exactly one (a UTF-8 character counting once), nothing cut to 8.3.
+// So "*.*" matches every name, "SONG.*" also "song", and a pattern without
+// a dot only names without an extension. Letters a to z compare in upper
+// case.
+bool long_name_match(std::string_view pattern, std::string_view name);
+
+// Whether a pattern takes a file: by its DOS name (8.3 name or alias) by
+// DOS rules, or, when the pattern holds a wildcard, by its host name by
+// the rules of long names. Without wildcards a pattern names a DOS name.
+bool pattern_matches(std::string_view pattern, std::string_view dos_name, std::string_view host_name);
+
 }  // namespace plix

@@ -72,8 +72,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Find first / find next in one call: every entry of the pattern's directory
-  // whose name matches the pattern's last component (DOS wildcards) and whose
-  // attributes pass the mask, in a fixed order. Normal files always pass;
+  // that the pattern's last component takes (by its DOS name, or with
+  // wildcards by its host name too: pattern_matches()) and whose attributes
+  // pass the mask, in a fixed order. Normal files always pass;
   // directories only with kAttrDirectory in the mask. Nothing found, or a
   // missing directory, gives an empty list.
   virtual std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) = 0;

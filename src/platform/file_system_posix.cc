@@ -692,7 +692,7 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   }
   if (wild) {
     for (const DirectoryNames::Reported& r : listing->names.reported()) {
-      if (dos_wildcard_match(name_pattern, r.dos_name)) report(r.dos_name, *r.host_name, r.alias);
+      if (pattern_matches(name_pattern, r.dos_name, *r.host_name)) report(r.dos_name, *r.host_name, r.alias);
     }
   } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
     if (const std::string* host_name = listing->names.reported_as(name)) {

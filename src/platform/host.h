@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 
 namespace plix {
@@ -12,6 +13,9 @@ struct Host {
   FileSystem& fs;
   Process& process;
   Console& console;
+  // The most host memory the run's heap adds to its DOS budget: no limit
+  // but the host's own, unless a test sets one to see a host run out.
+  size_t heap_growth_limit = Heap::kNoLimit;
 };
 
 }  // namespace plix

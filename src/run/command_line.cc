@@ -35,10 +35,12 @@ void apply_switch(const std::string& param, OptionSet* options) {
       case 'D': options->never_overwrite = true; break;
       case 'C': options->always_convert = true; break;
       case 'X': options->diagnostics = true; break;
+      case 'R': options->recursive = true; break;
       default: break;
     }
   }
   if (param.size() >= 2 && dos_upper(param.substr(1)) == "NO_MOD_SIG") options->mod_signature_required = false;
+  if (param == "--recursive") options->recursive = true;
 }
 
 }  // namespace

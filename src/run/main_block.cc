@@ -44,6 +44,12 @@ constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
+// The separator a path is written with: '\\' only where the user wrote
+// that one alone.
+char separator_in(std::string_view path) {
+  return path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos ? '\\' : '/';
+}
+
 // One file of an operand's list.
 struct ListedFile {
   std::string name;       // as the directory search reports it
@@ -60,7 +66,7 @@ struct FileList {
 
 class MainBlock {
  public:
-  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console) {
+  explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console), heap_(host.heap_growth_limit) {
     // Output that cannot be written ends the run at once, as any unchecked
     // operation that fails; the module in hand stays whole.
     con_.on_write_failure([] { end_run(kDosWriteFault); });
@@ -161,28 +167,74 @@ class MainBlock {
     if (path.size() > drive && !has_wildcard(path) && fs_.get_attributes(path, &attr) == 0 &&
         (attr & kAttrDirectory) != 0) {
       const char last = path.back();
-      if (last != '/' && last != '\\') path += path.find('/') == std::string::npos && path.find('\\') != std::string::npos ? '\\' : '/';
+      if (last != '/' && last != '\\') path += separator_in(path);
       path += "*.*";
     }
     return path;
   }
 
   // One file operand, as the one file pattern of a run: its own Dir, its
-  // own list, its own transfer buffer.
+  // own list, its own transfer buffer. With /R a pattern with wildcards
+  // (a folder is "*.*" in it) walks the folder's tree, each folder as an
+  // operand of its own; a name without wildcards stays that one file.
   void process_operand(const std::string& operand) {
-    const NameParts typed = split_name(dos_upper(pattern_of(operand)));
-    dir_ = typed.dir;
-    const std::string ext = typed.ext.empty() ? ".*" : typed.ext;
-    const std::string pattern = dir_ + typed.name + ext;
-    if (has_wildcard(pattern)) clear_archive_attributes();
+    const std::string path = dos_upper(pattern_of(operand));
+    const NameParts typed = split_name(path);
+    // The name is not cut to 8.3: a pattern may match long names.
+    std::string file_pattern = path.substr(typed.dir.size());
+    if (typed.ext.empty()) file_pattern += ".*";
     uint8_t level = 0;
-    FileList list = build_list(pattern, &level);
-    if (list.files.empty() && !list.matched_earlier) {
-      // Two empty operands in a row do not share one line.
-      if (line_open_) show(con_, msg::kLineEnd);
-      show(con_, msg::kNothingFound);
-      line_open_ = true;
-      level = 2;
+    if (options_.recursive && has_wildcard(file_pattern)) {
+      walked_.clear();
+      // A folder without matches is no failure; a tree without any is.
+      if (!process_tree(typed.dir, file_pattern, &level)) {
+        report_nothing_found();
+        level = 2;
+      }
+    } else {
+      process_folder(typed.dir, file_pattern, true, &level);
+    }
+    // A module not stamped tells more than an operand that matched nothing.
+    if (level == 1) exit_level_ = 1;
+    if (level == 2 && exit_level_ == 0) exit_level_ = 2;
+  }
+
+  // The folder, then each folder in it, in the order found. Links are never
+  // reported, so none is followed; a folder met again (through a bind
+  // mount) is not walked again. True when any folder had a match.
+  bool process_tree(const std::string& dir, const std::string& file_pattern, uint8_t* level) {
+    FileId id;
+    const bool known = fs_.identify(dir.empty() ? "." : dir, &id) == 0;
+    if (known && !walked_.insert(key_of(id)).second) return false;
+    bool matched = process_folder(dir, file_pattern, false, level);
+    if (!known) return matched;
+    for (const std::string& sub : folders_in(dir)) matched = process_tree(sub, file_pattern, level) || matched;
+    return matched;
+  }
+
+  // The folders a tree walk enters: never the archives' work folder.
+  std::vector<std::string> folders_in(const std::string& dir) {
+    std::vector<std::string> out;
+    const char separator = separator_in(dir);
+    for (const DirEntry& entry : fs_.find(dir + "*.*", kMaskEverything)) {
+      if ((entry.attr & kAttrDirectory) == 0 || entry.name == "." || entry.name == "..") continue;
+      if (entry.name == kArchiveWorkDir) continue;
+      out.push_back(dir + entry.name + separator);
+    }
+    return out;
+  }
+
+  // One folder's files: `alone` when it is the whole operand, which then
+  // reports that nothing matched. True when something matched.
+  bool process_folder(const std::string& dir, const std::string& file_pattern, bool alone, uint8_t* level) {
+    dir_ = dir;
+    const std::string pattern = dir_ + file_pattern;
+    if (has_wildcard(pattern)) clear_archive_attributes();
+    FileList list = build_list(pattern, level);
+    const bool matched = !list.files.empty() || list.matched_earlier;
+    if (!matched && alone) {
+      report_nothing_found();
+      *level = 2;
     }
     write_memory_figures();
     TransferBuffer buffer;
@@ -193,12 +245,17 @@ class MainBlock {
       end_run(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
-    process_list(list, buffer, &level);
+    process_list(list, buffer, level);
     heap_.release(buffer.data, TransferBuffer::kSize);
     for (uint8_t* node : list.nodes) heap_.release(node, kListNodeSize);
-    // A module not stamped tells more than an operand that matched nothing.
-    if (level == 1) exit_level_ = 1;
-    if (level == 2 && exit_level_ == 0) exit_level_ = 2;
+    return matched;
+  }
+
+  void report_nothing_found() {
+    // Two empty operands in a row do not share one line.
+    if (line_open_) show(con_, msg::kLineEnd);
+    show(con_, msg::kNothingFound);
+    line_open_ = true;
   }
 
   // Clears the archive attribute of every normal file of the directory, from
@@ -219,10 +276,10 @@ class MainBlock {
   }
 
   FileList build_list(const std::string& pattern, uint8_t* level) {
-    const std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
+    std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
     FileList list;
-    for (const DirEntry& entry : entries) {
+    for (DirEntry& entry : entries) {
       const NameParts parts = split_name(entry.name);
       if (!passes_type_filter(parts.ext)) continue;
       if (entry.size <= kMinimumSize) continue;
@@ -235,14 +292,17 @@ class MainBlock {
         list.matched_earlier = true;
         continue;
       }
-      if (heap_.largest_free() < kListThreshold) {
+      // The list takes what the host has; it is cut only when the host
+      // gives no more.
+      if (heap_.largest_free() < kListThreshold && !heap_.make_room(kListThreshold)) {
         show(con_, msg::kListCut);
         // Files were left out: a script must learn it.
         *level = 1;
         break;
       }
       list.nodes.push_back(heap_.allocate(kListNodeSize));
-      list.files.push_back(ListedFile{entry.name, entry.long_name, entry.id});
+      // The names move: a long list holds each name once.
+      list.files.push_back(ListedFile{std::move(entry.name), std::move(entry.long_name), entry.id});
     }
     return list;
   }
@@ -341,6 +401,7 @@ class MainBlock {
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
+  std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> walked_;  // the folders of one tree
 };
 
 }  // namespace

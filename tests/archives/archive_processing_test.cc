@@ -452,6 +452,24 @@ TEST_F(ArchiveRun, MembersUnderLongNamesAndMembersNotStamped) {
   EXPECT_EQ(count_of(r.out, "Processing: PLIXTMP"), 4u);
 }
 
+// The DOS budget held about 1,340 members; here the member list takes what
+// the host has. Files of zeros are no modules.
+TEST_F(ArchiveRun, AnArchiveOfThousandsOfMembersIsListedWhole) {
+  constexpr int kMembers = 2000;
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string path = dir / ("members/F" + std::to_string(i) + ".DAT");
+    write_text(path, "");
+    ASSERT_EQ(truncate(path.c_str(), 8193), 0);
+  }
+  config("PACK SAME\n");
+  const BinaryRun r = run({"SONGS.ZIP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Not enough memory"), std::string::npos);
+  // The members above and SONG.MOD and README.TXT.
+  EXPECT_EQ(count_of(r.out, "Processing: PLIXTMP"), size_t{kMembers} + 2);
+  EXPECT_TRUE(stamped(fixtures::read_file(dir / "packed/SONG.MOD")));
+}
+
 TEST_F(ArchiveRun, MessagesInTheirColours) {
   config("PACK SAME\n");
   env["CLICOLOR_FORCE"] = "1";

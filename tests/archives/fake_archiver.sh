@@ -56,12 +56,12 @@ done
 if [ -n "$archive" ]; then
   if [ "$code" = 0 ]; then
     mkdir -p "$FAKE_PACKED"
-    for f in 'PLIXTMP.$$$'/*; do [ -f "$f" ] && mv "$f" "$FAKE_PACKED/"; done
+    find 'PLIXTMP.$$$' -maxdepth 1 -type f -exec mv -t "$FAKE_PACKED/" {} +
     printf 'packed\n' > "$archive$ext"
   elif [ -n "$FAKE_PARTIAL" ]; then
     printf 'partial\n' > "$archive$ext"
   fi
 elif [ "$code" = 0 ] && [ -n "$target" ] && [ -d "$FAKE_MEMBERS" ]; then
-  for f in "$FAKE_MEMBERS"/*; do [ -f "$f" ] && cp "$f" "$target/"; done
+  find "$FAKE_MEMBERS" -maxdepth 1 -type f -exec cp -t "$target/" {} +
 fi
 exit "$code"

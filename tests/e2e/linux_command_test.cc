@@ -330,16 +330,117 @@ TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
   EXPECT_EQ(name_at(fixtures::read_file(dir / "song.mod"), 3), padded(" Gr\x81\xe1" "e aus K\x94ln"));
 }
 
-TEST_F(LinuxCommand, AListCutForMemoryEndsWithLevelOne) {
-  // About 1,180 list entries fit the heap; files of zeros are no modules.
-  for (int i = 0; i < 1250; ++i) {
+// The DOS budget held about 1,180 list entries; here a folder of 10,000
+// files is listed whole. Files of zeros are no modules; a module at each end
+// of the list is stamped.
+TEST_F(LinuxCommand, TenThousandFilesInOneFolderAreAllListed) {
+  constexpr int kFiles = 10000;
+  for (int i = 0; i < kFiles - 2; ++i) {
     const std::string path = dir / ("F" + std::to_string(i) + ".DAT");
     write_text(path, "");
     ASSERT_EQ(truncate(path.c_str(), 8193), 0);
   }
-  const BinaryRun run = run_binary(dir.path(), {"*.DAT"}, kNoPath);
-  EXPECT_NE(run.out.find("\n\a          Not enough memory to process all files !!\n\n"), std::string::npos);
-  EXPECT_EQ(run.status, 1);
+  module("aaa first.mod");
+  module("zzz last.mod");
+  const BinaryRun run = run_binary(dir.path(), {"*.*"}, kNoPath);
+  EXPECT_EQ(run.out.find("Not enough memory"), std::string::npos);
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), size_t{kFiles});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(stamps_in(dir / "aaa first.mod"), 1);
+  EXPECT_EQ(stamps_in(dir / "zzz last.mod"), 1);
+}
+
+// A quoted pattern matches a long name as well as its alias.
+TEST_F(LinuxCommand, QuotedPatternsMatchLongNames) {
+  for (const char* name : {"Cinderella Song.mod", "cinderella-remix.mod", "Cinder.mod", "Cinderella.s3m",
+                           "Cinderella v1.2.mod"}) {
+    module(name);
+  }
+  write_text(dir / "cinderella", std::string(9000, 'x'));
+  BinaryRun run = run_binary(dir.path(), {"Cinderella*.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 3u) << run.out;
+  for (const char* name : {"Cinderella Song.mod", "cinderella-remix.mod", "Cinderella v1.2.mod"}) {
+    EXPECT_EQ(stamps_in(dir / name), 1) << name;
+  }
+  for (const char* name : {"Cinder.mod", "Cinderella.s3m"}) EXPECT_EQ(stamps_in(dir / name), 0) << name;
+  // A name without extension means any extension, also none; '?' is one
+  // character of a long name.
+  write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");
+  run = run_binary(dir.path(), {"CINDERELLA"}, kNoPath);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 2u) << run.out;
+  EXPECT_NE(run.out.find(" (cinderella)\n"), std::string::npos) << run.out;
+  EXPECT_EQ(stamps_in(dir / "Cinderella.mod"), 1);  // the MOD under .s3m, renamed
+  run = run_binary(dir.path(), {"cinderella?song.*"}, kNoPath);
+  EXPECT_EQ(count_of(run.out, "\nProcessing: "), 1u) << run.out;
+  EXPECT_EQ(stamps_in(dir / "Cinderella Song.mod"), 2);
+}
+
+// With /R every folder of the tree is an operand of its own: its files,
+// its work file and its backups stay in it. Links to folders (even to one
+// inside the tree) are never followed, nor is the archives' work folder
+// entered.
+TEST_F(LinuxCommand, FolderTreesWithR) {
+  struct Case {
+    std::vector<std::string> params;
+    bool single_backup;
+  };
+  TempDir outside;
+  fixtures::write_file(outside / "away.mod", mod_named("away", {"kick", "snare"}));
+  const std::vector<Case> cases = {
+      {{"/R", "."}, false},
+      {{"-r", "*.mod", "/B"}, false},
+      {{"--recursive", "/S", "DUMMY"}, true},
+  };
+  for (const Case& c : cases) {
+    TempDir tree;
+    write_text(tree / "PLIX.CFG", "MOD  mark\n");
+    for (const char* folder : {"Artist One", "Artist One/1994", "empty", "PLIXTMP.$$$"}) {
+      ASSERT_EQ(mkdir((tree / folder).c_str(), 0755), 0);
+    }
+    const std::vector<std::string> stamped = {"top.mod", "Artist One/song.mod", "Artist One/1994/deep tune.mod"};
+    for (const std::string& name : stamped) fixtures::write_file(tree / name, mod_named(name, {"kick", "snare"}));
+    fixtures::write_file(tree / "PLIXTMP.$$$/member.mod", mod_named("member", {"kick", "snare"}));
+    ASSERT_EQ(symlink(outside.path().c_str(), (tree / "away").c_str()), 0);
+    ASSERT_EQ(symlink("..", (tree / "Artist One/up").c_str()), 0);
+    ASSERT_EQ(symlink("top.mod", (tree / "link.mod").c_str()), 0);
+    std::vector<std::string> params = c.params;
+    if (params.back() == "DUMMY") params.back() = tree.path();
+    const BinaryRun run = run_binary(tree.path(), params, kNoPath);
+    const std::string label = params[0];
+    EXPECT_EQ(run.status, 0) << label << run.out;
+    EXPECT_EQ(count_of(run.out, "\nProcessing: "), stamped.size()) << label << run.out;
+    for (const std::string& name : stamped) EXPECT_EQ(stamps_in(tree / name), 1) << label << " " << name;
+    EXPECT_EQ(stamps_in(tree / "PLIXTMP.$$$/member.mod"), 0) << label;
+    EXPECT_EQ(stamps_in(outside / "away.mod"), 0) << label;
+    EXPECT_EQ(run.out.find("NO VALID"), std::string::npos) << label;
+    // Backups beside their modules, one PLIXMOD.BAK in each folder with /S.
+    const bool per_file = label == "-r";
+    EXPECT_EQ(exists(tree / "Artist One/SONG.BAK"), per_file) << label;
+    EXPECT_EQ(exists(tree / "Artist One/1994/deep tune.bak"), per_file) << label;
+    for (const char* folder : {"", "Artist One/", "Artist One/1994/"}) {
+      EXPECT_EQ(exists(tree / (std::string(folder) + "PLIXMOD.BAK")), c.single_backup) << label << folder;
+      EXPECT_FALSE(exists(tree / (std::string(folder) + "PLIX$$$.TMP"))) << label << folder;
+    }
+  }
+}
+
+// A name without wildcards stays that one file, and a tree without any
+// match says so once.
+TEST_F(LinuxCommand, WhatATreeWalkLeavesAlone) {
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  module("sub/song.mod");
+  BinaryRun run = run_binary(dir.path(), {"-r", "song.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(stamps_in(dir / "sub/song.mod"), 0);
+  run = run_binary(dir.path(), {"-r", "*.xm"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(count_of(run.out, "NO VALID SOUND-MODULE"), 1u);
+  // Without /R the folders below are not looked at.
+  run = run_binary(dir.path(), {"*.mod"}, kNoPath);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(stamps_in(dir / "sub/song.mod"), 0);
 }
 
 }  // namespace

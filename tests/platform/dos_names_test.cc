@@ -100,5 +100,54 @@ INSTANTIATE_TEST_SUITE_P(
         // Names that are not 8.3 never match.
         MatchCase{"*.*", "LONGFILENAME.MOD", false}, MatchCase{"*.*", "A.B.C", false}));
 
+class DosNamesLongName : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(DosNamesLongName, MatchesEachPartWholeAtTheLastDot) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(long_name_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DosNamesLongName,
+    ::testing::Values(
+        // Nothing is cut to 8.3, and letters compare in upper case.
+        MatchCase{"CINDERELLA*.MOD", "Cinderella Song.mod", true},
+        MatchCase{"CINDERELLA*.MOD", "cinderella.MOD", true}, MatchCase{"CINDERELLA*.MOD", "Cinder.mod", false},
+        MatchCase{"CINDERELLA*.MOD", "Cinderella Song.mod.bak", false},
+        MatchCase{"*SONG*.XM", "Ballz Song (remix).xm", true}, MatchCase{"BALLZ SONG.XM", "Ballz Song.xm", true},
+        MatchCase{"*.MODULE", "a.module", true}, MatchCase{"*.MODULE", "a.mod", false},
+        // The extension is what follows the last dot; '*' runs over dots
+        // inside a part.
+        MatchCase{"*.MOD", "v1.2 final.mod", true}, MatchCase{"*.TAR.GZ", "songs.tar.gz", true},
+        MatchCase{"SONGS.*", "songs.tar.gz", false}, MatchCase{"*S.*", "songs.tar.gz", false},
+        MatchCase{"*.*", "songs.tar.gz", true},
+        // "*.*" takes every name; a name without extension matches a pattern
+        // part "*" or nothing.
+        MatchCase{"*.*", "README", true}, MatchCase{"*.*", ".hidden", true}, MatchCase{"README.*", "readme", true},
+        MatchCase{"*", "readme", true}, MatchCase{"*", "read.me", false}, MatchCase{"*.", "readme", true},
+        MatchCase{"*.", "read.me", false},
+        // '?' is exactly one character; a UTF-8 character counts once.
+        MatchCase{"SONG?.MOD", "song1.mod", true}, MatchCase{"SONG?.MOD", "song.mod", false},
+        MatchCase{"M?LLER.MOD", "M\xc3\xbcller.mod", true}, MatchCase{"M??LLER.MOD", "M\xc3\xbcller.mod", false},
+        MatchCase{"*?LLER.MOD", "\xc3\xbcller.mod", true}, MatchCase{"M\xc3\xbc*", "M\xc3\xbcller", true},
+        // A byte that is no UTF-8 is one character.
+        MatchCase{"?.MOD", "\xfc.mod", true},
+        // Only a to z fold: other letters compare as they are.
+        MatchCase{"M\xc3\x9c*", "M\xc3\xbcller", false}));
+
+// A wildcard pattern takes a file by its DOS name or by its host name; one
+// without wildcards names a DOS name.
+TEST(DosNamesPattern, TakesTheDosNameOrTheHostName) {
+  EXPECT_TRUE(pattern_matches("CINDERELLA*.MOD", "CINDER~1.MOD", "Cinderella Song.mod"));
+  EXPECT_TRUE(pattern_matches("CINDER*.MOD", "CINDER~1.MOD", "Cinderella Song.mod"));
+  EXPECT_TRUE(pattern_matches("CINDER~1.MOD", "CINDER~1.MOD", "Cinderella Song.mod"));
+  EXPECT_FALSE(pattern_matches("CINDERELLA*.XM", "CINDER~1.MOD", "Cinderella Song.mod"));
+  EXPECT_FALSE(pattern_matches("CINDERELLA SONG.MOD", "CINDER~1.MOD", "Cinderella Song.mod"));
+  // The DOS rules still hold for the DOS name: '?' matches the end, the
+  // name is cut to 8.3.
+  EXPECT_TRUE(pattern_matches("SONG?.MOD", "SONG.MOD", "song.mod"));
+  EXPECT_TRUE(pattern_matches("ABCDEFGHIJ*.MOD", "ABCDEFGH.MOD", "abcdefgh.mod"));
+}
+
 }  // namespace
 }  // namespace plix

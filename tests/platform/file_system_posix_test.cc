@@ -475,6 +475,20 @@ TEST_F(PosixFileSystemTest, FindShowsTheEightThreeView) {
   EXPECT_EQ(names(fs.find(dir.path("*.MOD"), kMaskEverything)),
             (std::vector<std::string>{"CAF_~1.MOD", "LONGFI~1.MOD", "MYSONG~1.MOD", "SONG.MOD"}));
   EXPECT_EQ(names(fs.find(dir.path("S*"), kMaskEverything)), (std::vector<std::string>{"SUB"}));
+  // A wildcard pattern takes a long name by its host name too.
+  const std::pair<const char*, std::vector<std::string>> long_patterns[] = {
+      {"LONGFILE*.MOD", {"LONGFI~1.MOD"}},
+      {"longfilename.*", {"LONGFI~1.MOD"}},
+      {"MY SONG.*", {"MYSONG~1.MOD"}},
+      {"?? SONG.MOD", {"MYSONG~1.MOD"}},
+      {"CAF?.MOD", {"CAF_~1.MOD"}},
+      {"*.C", {"AB~1.C"}},
+      {"MY MOD*", {"MYMODS~1"}},
+      {"LONGFILENAME?.MOD", {}},
+  };
+  for (const auto& [pattern, expected] : long_patterns) {
+    EXPECT_EQ(names(fs.find(dir.path(pattern), kMaskEverything)), expected) << pattern;
+  }
 }
 
 // A name without wildcards finds what the wildcard search shows under it.

@@ -37,6 +37,16 @@ TEST(Switches, NoModSigInAnyCaseAfterTheFirstCharacter) {
   EXPECT_TRUE(switched({"NO_MOD_SIG", "x"}).mod_signature_required);
 }
 
+TEST(Switches, RecursiveAsSlashRDashRAndTheLongOption) {
+  for (const char* param : {"/R", "/r", "-r", "-R", "/Recursive", "--recursive"}) {
+    EXPECT_TRUE(switched({param, "x"}).recursive) << param;
+  }
+  for (const std::vector<std::string>& params : std::vector<std::vector<std::string>>{
+           {"--RECURSIVE", "x"}, {"--recursiv", "x"}, {"/r/x.mod", "x"}, {"--", "--recursive"}, {"-r"}}) {
+    EXPECT_FALSE(switched(params).recursive) << params[0];
+  }
+}
+
 TEST(Switches, PathsAndEverythingAfterTheEndMarkAreNoSwitches) {
   // /home/... is not the switch /H; -B after "--" is a file name.
   const OptionSet paths = switched({"/backup/x.mod", "/b.", "--", "-A", "/X"});

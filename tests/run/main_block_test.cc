@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
 #include "fixtures/module_builders.h"
+#include "platform/dos_names.h"
 #include "support/memory_file_system.h"
 #include "support/test_host.h"
 
@@ -81,6 +83,79 @@ TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
     EXPECT_EQ(attr, kAttrArchive) << pattern;
     EXPECT_NE(con.text().find("OK !!"), std::string::npos) << con.text();
   }
+}
+
+// Files of zeros, no modules: each is listed and reported as unknown.
+void put_unknown_files(MemoryFileSystem* fs, int count) {
+  const MemoryFileSystem::Bytes zeros(8193, 0);
+  for (int i = 0; i < count; ++i) fs->put_file("F" + std::to_string(i) + ".DAT", zeros);
+}
+
+// The DOS budget holds about 1,180 list entries; on this host the list
+// takes what the host has, and only a host that gives no more cuts it.
+TEST(MainBlock, AListIsCutOnlyWhenTheHostGivesNoMoreMemory) {
+  constexpr int kFiles = 2500;
+  for (const bool host_runs_out : {false, true}) {
+    MemoryFileSystem fs;
+    fs.put_file("PLIX.CFG", "MOD x\n");
+    put_unknown_files(&fs, kFiles);
+    RecordingConsole con;
+    FakeProcess process;
+    Host host{fs, process, con};
+    if (host_runs_out) host.heap_growth_limit = 0;
+    const int level = run_plix(host, {"*.DAT", "/X"});
+    const std::string& out = con.text();
+    const size_t processed = count_of(out, "\nProcessing: ");
+    const bool cut = out.find("\n\a          Not enough memory to process all files !!\n\n") != std::string::npos;
+    EXPECT_EQ(cut, host_runs_out);
+    EXPECT_EQ(level, host_runs_out ? 1 : 0);
+    if (host_runs_out) {
+      EXPECT_GT(processed, 1000u);
+      EXPECT_LT(processed, 1250u);
+    } else {
+      EXPECT_EQ(processed, size_t{kFiles});
+    }
+    // The figures stay those of the arena: the buffer fits behind the
+    // list, and takes its 65,536 bytes from the free memory.
+    const std::vector<std::string> figures = memory_figures(out);
+    ASSERT_EQ(figures.size(), 3u);
+    unsigned long total_listed = 0, largest_listed = 0, total_buffer = 0, largest_buffer = 0;
+    ASSERT_EQ(std::sscanf(figures[1].c_str(), "%lu %lu", &total_listed, &largest_listed), 2);
+    ASSERT_EQ(std::sscanf(figures[2].c_str(), "%lu %lu", &total_buffer, &largest_buffer), 2);
+    EXPECT_GE(largest_listed, 65536u);
+    EXPECT_EQ(total_listed - total_buffer, 65536u);
+  }
+}
+
+// A folder whose identity the walk has met already (a bind mount of the
+// tree inside itself) is not entered again.
+class MountedFileSystem : public MemoryFileSystem {
+ public:
+  int identify(std::string_view path, FileId* id) override {
+    return MemoryFileSystem::identify(dos_upper(path) == "A/LOOP/" ? "" : path, id);
+  }
+};
+
+TEST(MainBlock, ATreeWalkEntersEachFolderOnce) {
+  MountedFileSystem fs;
+  fs.put_file("PLIX.CFG", "MOD x\n");
+  for (const char* dir : {"A", "A\\LOOP", "A\\EMPTY", "PLIXTMP.$$$"}) ASSERT_EQ(fs.make_dir(dir), kDosOk);
+  for (const char* name : {"TOP.MOD", "A\\SONG.MOD", "A\\LOOP\\X.MOD", "PLIXTMP.$$$\\WORK.MOD"}) {
+    fs.put_file(name, fixtures::build_mod({}));
+  }
+  RecordingConsole con;
+  FakeProcess process;
+  Host host{fs, process, con};
+  EXPECT_EQ(run_plix(host, {"/R", "*.MOD"}), 0) << con.text();
+  const std::string& out = con.text();
+  EXPECT_EQ(count_of(out, "\nProcessing: "), 2u) << out;
+  EXPECT_NE(out.find("\nProcessing: TOP.MOD\n"), std::string::npos);
+  EXPECT_NE(out.find("\nProcessing: A/SONG.MOD\n"), std::string::npos);
+  // Folders without a match say nothing; a tree without any does, once.
+  EXPECT_EQ(out.find("NO VALID SOUND-MODULE"), std::string::npos);
+  con.clear();
+  EXPECT_EQ(run_plix(host, {"/R", "*.XM"}), 2);
+  EXPECT_EQ(count_of(con.text(), "NO VALID SOUND-MODULE"), 1u) << con.text();
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ std::vector<DirEntry> MemoryFileSystem::find(std::string_view pattern, uint8_t m
   constexpr uint8_t kMasked = kAttrHidden | kAttrSystem | kAttrDirectory;
   for (const auto& [name, node] : dir.entries) {
     if ((node->attr & kMasked & ~mask) != 0) continue;
-    if (dos_wildcard_match(name_pattern, name)) found.push_back(entry_of(name, *node));
+    // Names here are DOS names, each its own host name.
+    if (pattern_matches(name_pattern, name, name)) found.push_back(entry_of(name, *node));
   }
   return found;
 }
