@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -44,6 +45,19 @@ struct CurrentFile {
   std::string work_path() const { return dir + kWorkFileName; }
 };
 
+// The single backups this run made, by the file each holds: the single
+// backup of a folder holds its last module, but it replaces no file that
+// this run did not make.
+class BackupsMade {
+ public:
+  void add(const FileId& id) { ids_.push_back(id); }
+  bool contains(const FileId& id) const;
+  void forget(const FileId& id);
+
+ private:
+  std::vector<FileId> ids_;  // one a folder: a new one replaces the old
+};
+
 struct ModuleJob {
   FileSystem& fs;
   Console& con;
@@ -51,6 +65,7 @@ struct ModuleJob {
   const StampLines& lines;
   TransferBuffer& buffer;
   CurrentFile& file;
+  BackupsMade* backups_made = nullptr;  // for the whole run; none: a single backup replaces nothing
 };
 
 // Creates (or truncates) the work file beside the module and marks it made,

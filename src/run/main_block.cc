@@ -256,7 +256,7 @@ class MainBlock {
   // file is stamped once a run, however many of its names are listed.
   void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file};
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file, &backups_made_};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
       stop_if_asked();
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
@@ -341,6 +341,7 @@ class MainBlock {
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
+  BackupsMade backups_made_;  // a folder's single backup replaces only these
 };
 
 }  // namespace
