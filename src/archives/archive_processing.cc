@@ -99,7 +99,7 @@ class ArchiveProcessing {
   ArchiveProcessing& operator=(const ArchiveProcessing&) = delete;
 
   ArchiveResult run() {
-    if (!archivers_found() || !fits_command_lines() || !copy_name_free() || !may_convert() ||
+    if (!archivers_found() || !packs_again() || !fits_command_lines() || !copy_name_free() || !may_convert() ||
         !backup_name_free()) {
       return not_processed();
     }
@@ -188,6 +188,17 @@ class ArchiveProcessing {
       show(con_, msg::kWithEveryArchive);
       options_.archives_enabled = false;
     }
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
+  // No free tool writes RAR, and this system's RAR.EXE only unpacks: under
+  // SAME a RAR archive is left as it is, and the archives after it go on.
+  bool packs_again() {
+    if (options_.packer != kPackSame || kind_of_extension(entry_ext_) != kKindRar) return true;
+    show(con_, msg::kNoRarPacker);
+    show(con_, msg::kConvertRar);
+    show(con_, msg::kNotThisArchive);
     show(con_, msg::kEmptyLine);
     return false;
   }

@@ -301,6 +301,33 @@ TEST_F(ArchiveRun, NothingNewlyStampedIsNeitherRepackedNorBackedUp) {
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
 }
 
+// No free tool packs RAR: under PACK SAME a RAR archive is left as it is,
+// before anything is run, with a word on what converts it; it counts as
+// not stamped, and the archives after it go on.
+TEST_F(ArchiveRun, ARarArchiveUnderPackSame) {
+  archive("TUNES.RAR");
+  config("PACK SAME\n");
+  const BinaryRun r = run({"TUNES.RAR", "SONGS.ZIP", "/B"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Processing: TUNES.RAR\n\n"
+                       "\a            A RAR archive can not be packed again as RAR on this system !!!\n"
+                       "           (PACK ZIP in the Config-File converts it to a ZIP archive !!!)\n"
+                       "                     This archive will not be processed !!!!!\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("NO MORE ARCHIVES"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text(dir / "TUNES.RAR"), archive_bytes("TUNES.RAR"));
+  EXPECT_EQ(mtime("TUNES.RAR"), 946684800);
+  EXPECT_FALSE(exists(dir / "TUNES.BAK"));
+  EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\nPKZIP|-m|SONGS|PLIXTMP.$$$/*.*\n");
+  // Converted, it is taken.
+  config("PACK ZIP\n");
+  EXPECT_EQ(run({"TUNES.RAR"}).status, 0);
+  EXPECT_TRUE(exists(dir / "TUNES.ZIP"));
+  EXPECT_FALSE(exists(dir / "TUNES.RAR"));
+}
+
 TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   unlink((dir / "arc/ARJ.EXE").c_str());
   archive("SONGS.ARJ");

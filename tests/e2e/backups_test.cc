@@ -1,7 +1,8 @@
 // The binary with backups on, over the cases where a backup used to replace
 // a file: afterwards the original bytes of every module and archive are
 // still found on disk. Backups and corrected names take the module's letter
-// case.
+// case. A RAR archive under PACK SAME is left as it is, and the archives
+// after it go on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +175,42 @@ TEST(BackupsEndToEnd, LetterCaseOfAConvertedArchive) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"PLIX.CFG", "Songs.Arj", "Songs.Bak"})) << run.out;
   EXPECT_EQ(fixtures::read_file(dir / "Songs.Bak"), original);
+}
+
+// The corpus's RAR and then a ZIP in one run under PACK SAME: the RAR is
+// left byte for byte with its date, the ZIP is repacked, and the run ends
+// with 1 for the RAR that was not stamped.
+TEST(BackupsEndToEnd, ARarUnderPackSameThenAZip) {
+  const std::string corpus = corpus_dir();
+  if (corpus.empty()) GTEST_SKIP() << "the corpus folder is missing";
+  std::string skipped;
+  if (!archivers::have_tools({"zip", "unzip"}, &skipped) || access(PLIX_ARCHIVERS_DIR "PKZIP.EXE", X_OK) != 0) {
+    GTEST_SKIP() << "missing: " << skipped << " or the archiver programs";
+  }
+  TempDir dir;
+  const std::string rar = read_text(corpus + "/archive/ponylips.rar");
+  ASSERT_FALSE(rar.empty());
+  write_text(dir / "ponylips.rar", rar);
+  const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "ponylips.rar").c_str(), times, 0), 0);
+  ASSERT_TRUE(archivers::make_zip(dir / "SONGS.ZIP", {{"SONG.MOD", text_of(mod_titled("song"))},
+                                                       {"README.TXT", archivers::noise(12000)}}));
+  write_text(dir / "PLIX.CFG", "MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK SAME\n");
+  const BinaryRun run = run_binary(dir.path(), {"ponylips.rar", "SONGS.ZIP", "/B"}, kToolPath);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("A RAR archive can not be packed again as RAR on this system !!!\n"
+                         "           (PACK ZIP in the Config-File converts it to a ZIP archive !!!)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("No more Archives will be processed"), std::string::npos) << run.out;
+  EXPECT_EQ(read_text(dir / "ponylips.rar"), rar);
+  struct stat st {};
+  ::stat((dir / "ponylips.rar").c_str(), &st);
+  EXPECT_EQ(st.st_mtime, 946684800);
+  EXPECT_NE(run.out.find("Stamping of Archive done...OK !!"), std::string::npos) << run.out;
+  EXPECT_TRUE(exists(dir / "SONGS.BAK"));
+  EXPECT_FALSE(exists(dir / "PONYLIPS.BAK"));
+  EXPECT_FALSE(exists(dir / "ponylips.bak"));
 }
 
 }  // namespace
