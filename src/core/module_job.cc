@@ -1,7 +1,5 @@
 #include "core/module_job.h"
 
-#include <algorithm>
-
 namespace plix {
 
 bool create_work_file(ModuleJob& job) {
@@ -13,9 +11,5 @@ bool create_work_file(ModuleJob& job) {
   file.work_created = true;
   return true;
 }
-
-bool BackupsMade::contains(const FileId& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
-
-void BackupsMade::forget(const FileId& id) { std::erase(ids_, id); }
 
 }  // namespace plix

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -50,12 +51,17 @@ struct CurrentFile {
 // this run did not make.
 class BackupsMade {
  public:
-  void add(const FileId& id) { ids_.push_back(id); }
-  bool contains(const FileId& id) const;
-  void forget(const FileId& id);
+  void add(const FileId& id) { ids_.insert(id); }
+  bool contains(const FileId& id) const { return ids_.count(id) != 0; }
+  void forget(const FileId& id) { ids_.erase(id); }
 
  private:
-  std::vector<FileId> ids_;  // one a folder: a new one replaces the old
+  struct Hash {
+    size_t operator()(const FileId& id) const {
+      return std::hash<uint64_t>()(id.device * 0x9E3779B97F4A7C15ULL ^ id.inode);
+    }
+  };
+  std::unordered_set<FileId, Hash> ids_;  // about one a folder: one replaced is forgotten
 };
 
 struct ModuleJob {

@@ -186,7 +186,9 @@ void expect_rebuilt(const Bytes& old, const StampRun& got, unsigned first, unsig
   std::string told;
   for (unsigned n = first; n <= std::min(last, had); ++n) {
     const std::string name = name_of(old, n);
-    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) told += "\n          Replaced: \"" + name + "\"";
+    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) {
+      told += "\n          Replaced: \"" + name + "\"";
+    }
   }
   if (!told.empty()) told += "\n";
   EXPECT_NE(got.out.find("Working... " + told + "OK !!\n"), std::string::npos) << got.out;

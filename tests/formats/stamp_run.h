@@ -356,7 +356,9 @@ inline void expect_stamped_in(const StampRun& got, const std::string& file, cons
   std::string told;
   for (unsigned n : chosen) {
     const std::string name = slots.names(module, n).back();
-    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) told += "\n          Replaced: \"" + name + "\"";
+    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) {
+      told += "\n          Replaced: \"" + name + "\"";
+    }
   }
   if (!told.empty()) told += "\n";
   EXPECT_NE(got.out.find("Working... " + told + "OK !!\n"), std::string::npos) << got.out;

@@ -70,8 +70,8 @@ TEST(Backups, EachModeTwiceInARow) {
       EXPECT_EQ(content(box, c.backup), original) << c.backup;
       EXPECT_EQ(content(box, c.next), first) << c.next;
       EXPECT_NE(box.con.text().find("Backup kept as " + dos_upper(c.next)), std::string::npos) << box.con.text();
-      expected = c.backup == "song.bak" ? std::vector<std::string>{"PLIX.CFG", "song.ba1", "song.bak", "song.mod"}
-                                        : std::vector<std::string>{"PLIX.CFG", "PLIXMOD.BA1", "PLIXMOD.BAK", "song.mod"};
+      expected = {"PLIX.CFG", c.next, c.backup, "song.mod"};
+      std::sort(expected.begin(), expected.end());
     }
     EXPECT_EQ(box.dir.names(), expected);
     // The same lines once more: the module already carries them, and no
