@@ -11,6 +11,7 @@
 #include "core/message.h"
 #include "core/options.h"
 #include "modules/recognition.h"
+#include "modules/replacement.h"
 #include "platform/interruption.h"
 
 namespace plix {
@@ -26,7 +27,6 @@ constexpr std::string_view kExclusionList = ".ZIP.ARJ.RAR.LZH.UC2.SQZ.ZOO.PAK.AR
 constexpr const char* kCopyName = "PLIXARC.$$$";
 constexpr const char* kMemberDir = "PLIXTMP.$$$\\";
 constexpr const char* kWorkFiles = "PLIXTMP.$$$\\*.*";
-constexpr const char* kSingleBackup = "PLIXMOD.BAK";
 constexpr uint64_t kMinimumSize = 8192;
 constexpr size_t kMemberThreshold = 500;
 constexpr size_t kMemberNodeSize = 13 + 4;
@@ -99,7 +99,10 @@ class ArchiveProcessing {
   ArchiveProcessing& operator=(const ArchiveProcessing&) = delete;
 
   ArchiveResult run() {
-    if (!archivers_found() || !fits_command_lines() || !copy_name_free() || !may_convert()) return not_processed();
+    if (!archivers_found() || !packs_again() || !fits_command_lines() || !copy_name_free() || !may_convert() ||
+        !backup_name_free()) {
+      return not_processed();
+    }
     options_.per_file_backups = false;
     options_.single_backup = false;
     if (!clear_work_dir() || !make_work_dir()) return not_processed();
@@ -127,9 +130,10 @@ class ArchiveProcessing {
       if (!options_.always_convert || work_dir_empty()) return restored();
     }
     show(con_, msg::kEmptyLine);
-    const bool handled = stamp_members();
+    const bool newly_stamped = stamp_members();
     clear_work_attributes();
-    if (!options_.always_convert && !handled) return restored();
+    // Nothing new in it: the archive stays as it was, and so does its backup.
+    if (!options_.always_convert && !newly_stamped) return restored();
     stop_if_asked();
     if (!repack()) return not_processed();
     // The new archive exists: the rest is finished even when a stop is asked.
@@ -188,6 +192,17 @@ class ArchiveProcessing {
     return false;
   }
 
+  // No free tool writes RAR, and this system's RAR.EXE only unpacks: under
+  // SAME a RAR archive is left as it is, and the archives after it go on.
+  bool packs_again() {
+    if (options_.packer != kPackSame || kind_of_extension(entry_ext_) != kKindRar) return true;
+    show(con_, msg::kNoRarPacker);
+    show(con_, msg::kConvertRar);
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
   // A DOS command line is split at blanks: a directory or comment file
   // whose path holds one would reach the archiver as other words.
   bool fits_command_lines() {
@@ -227,6 +242,21 @@ class ArchiveProcessing {
     show(con_, msg::kCannotConvert);
     show(con_, msg::kAlreadyExists, {text_arg(file_.name), text_arg(target)});
     show(con_, msg::kLineEnd);
+    return false;
+  }
+
+  // The backup the old archive becomes: named after it, or the folder's
+  // single backup, which may replace only one this run made.
+  std::string_view backup_stem() const { return saved_per_file_ ? std::string_view(file_.name) : kSingleBackupStem; }
+  BackupsMade* own_backups() const { return saved_single_ ? job_.module.backups_made : nullptr; }
+
+  // A backup that cannot be kept is known before anything is touched.
+  bool backup_name_free() {
+    if (!saved_per_file_ && !saved_single_) return true;
+    if (!backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), false).path.empty()) return true;
+    tell_no_backup_name(con_, backup_stem());
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
     return false;
   }
 
@@ -306,13 +336,13 @@ class ArchiveProcessing {
   }
 
   // 10: through module recognition, as the main loop does it; members
-  // never get backups (the options are off). True when one was taken that
-  // did not already carry the lines.
+  // never get backups (the options are off). True when one was stamped: a
+  // member refused or already stamped changes nothing.
   bool stamp_members() {
     ModuleJob& outer = job_.module;
     CurrentFile member;
-    ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member};
-    bool handled = false;
+    ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member, outer.backups_made};
+    bool newly_stamped = false;
     for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
       stop_if_asked();
       show(con_, msg::kMemberStart);
@@ -324,14 +354,15 @@ class ArchiveProcessing {
         show(con_, msg::kMemberUnknown);
       } else if (outcome == Outcome::kAlreadyStamped) {
         members_already_stamped_ = true;
+      } else if (outcome == Outcome::kStamped) {
+        newly_stamped = true;
+        show(con_, msg::kOk);
       } else {
-        handled = true;
-        if (outcome == Outcome::kStamped) show(con_, msg::kOk);
-        if (outcome == Outcome::kNotStamped) result_.member_not_stamped = true;
+        result_.member_not_stamped = true;
       }
       show(con_, msg::kLineEnd);
     }
-    return handled;
+    return newly_stamped;
   }
 
   // 11
@@ -377,18 +408,17 @@ class ArchiveProcessing {
   }
 
   // 14: the copy's attributes go first, so that a read-only archive can
-  // be renamed to its backup or deleted.
+  // be renamed to its backup or deleted. A copy that finds no backup name
+  // (taken since the check) stays as it is: it is the old archive.
   void dispose_of_copy() {
     fs_.set_attributes(copy_path(), 0);
-    std::string backup;
-    if (saved_per_file_) backup = file_.dir + file_.name + ".BAK";
-    if (saved_single_) backup = file_.dir + kSingleBackup;
-    if (backup.empty()) {
+    if (!saved_per_file_ && !saved_single_) {
       if (int error = fs_.remove(copy_path())) end_run(error);
       return;
     }
-    fs_.remove(backup);
-    fs_.rename(copy_path(), backup);
+    const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
+    if (backup.path.empty() || fs_.rename(copy_path(), backup.path) != 0) return;
+    note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
   }
 
   // 15: PKZIP leaves the directory, and so does the program.

@@ -25,6 +25,15 @@ inline constexpr Message kWithEveryArchive{
     .blanks = 16, .text = "(The error would occur with every other archive !)", .ends_after = 1};
 inline constexpr Message kEmptyLine{.color = kLightGrey, .ends_after = 1};
 
+// A RAR archive under PACK SAME: nothing on this system packs RAR.
+inline constexpr Message kNoRarPacker{.color = kRed,
+                                      .bells_before = 1,
+                                      .blanks = 12,
+                                      .text = "A RAR archive can not be packed again as RAR on this system !!!",
+                                      .ends_after = 1};
+inline constexpr Message kConvertRar{
+    .blanks = 11, .text = "(PACK ZIP in the Config-File converts it to a ZIP archive !!!)", .ends_after = 1};
+
 // 6: the conversion check; the second line names the archive in the way.
 inline constexpr Message kCannotConvert{.ends_before = 1,
                                         .color = kRedBlink,

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -44,6 +46,24 @@ struct CurrentFile {
   std::string work_path() const { return dir + kWorkFileName; }
 };
 
+// The single backups this run made, by the file each holds: the single
+// backup of a folder holds its last module, but it replaces no file that
+// this run did not make.
+class BackupsMade {
+ public:
+  void add(const FileId& id) { ids_.insert(id); }
+  bool contains(const FileId& id) const { return ids_.count(id) != 0; }
+  void forget(const FileId& id) { ids_.erase(id); }
+
+ private:
+  struct Hash {
+    size_t operator()(const FileId& id) const {
+      return std::hash<uint64_t>()(id.device * 0x9E3779B97F4A7C15ULL ^ id.inode);
+    }
+  };
+  std::unordered_set<FileId, Hash> ids_;  // about one a folder: one replaced is forgotten
+};
+
 struct ModuleJob {
   FileSystem& fs;
   Console& con;
@@ -51,6 +71,7 @@ struct ModuleJob {
   const StampLines& lines;
   TransferBuffer& buffer;
   CurrentFile& file;
+  BackupsMade* backups_made = nullptr;  // for the whole run; none: a single backup replaces nothing
 };
 
 // Creates (or truncates) the work file beside the module and marks it made,

@@ -13,6 +13,10 @@ inline constexpr Message kRefusal{.color = kRed,
                                   .ends_after = 1};
 inline constexpr Message kAfterRefusal{.color = kLightGrey};
 
+// A name written over by a stamp line, one a line behind "Working... ".
+inline constexpr Message kReplaced{.ends_ahead = 1, .blanks = 10, .text = "Replaced: \"{}\""};
+inline constexpr Message kAfterReplaced{.ends_after = 1};
+
 // The module already carries this run's lines: no error, so no bells and
 // no pause.
 inline constexpr Message kAlreadyStamped{.color = kYellow,

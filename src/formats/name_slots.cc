@@ -45,7 +45,13 @@ bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table,
     if (count == 0) return false;
     first = table.slots + 1 - count;
   }
-  for (size_t i = 0; i < count; ++i) std::memcpy(slot_name(block, table, first + i), lines.lines[i].data(), table.width);
+  ReplacedNames replaced;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* name = slot_name(block, table, first + i);
+    replaced.note(name, table.width);
+    std::memcpy(name, lines.lines[i].data(), table.width);
+  }
+  replaced.show(con);
   return true;
 }
 

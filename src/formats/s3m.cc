@@ -448,7 +448,10 @@ uint8_t stamp_s3m(ModuleJob& job) {
   if (!plan_rebuild(b, f, s, &p)) return 0;
 
   grow_front(b, f, s, p);
+  ReplacedNames replaced;
+  for (unsigned n = s.first; n <= std::min(s.last, f.instruments); ++n) replaced.note(b + name_at(b, f, n), kNameSize);
   if (!write_lines(b, f, s, p, lines)) return 0;
+  replaced.show(job.con);
   move_sample_pointers(b, f, s, p);
   return write_front(job, f, p) ? kStampedResult : 0;
 }

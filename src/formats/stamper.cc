@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/stamp_lines.h"
 #include "formats/messages.h"
 
 namespace plix {
@@ -16,6 +17,24 @@ uint8_t report_already_stamped(Console& con) {
   show(con, format_messages::kLeftUntouched);
   show(con, format_messages::kAfterAlreadyStamped);
   return kAlreadyStampedResult;
+}
+
+void ReplacedNames::note(const uint8_t* name, size_t width) {
+  if (is_blank_line(name, width)) return;
+  // As the name is shown everywhere: its bytes that are not 0, without the
+  // blanks that pad it.
+  std::string text;
+  for (size_t i = 0; i < width; ++i) {
+    if (name[i] != 0) text.push_back(static_cast<char>(name[i]));
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  names_.push_back(std::move(text));
+}
+
+void ReplacedNames::show(Console& con) const {
+  if (names_.empty()) return;
+  for (const std::string& name : names_) plix::show(con, format_messages::kReplaced, {module_text_arg(name)});
+  plix::show(con, format_messages::kAfterReplaced);
 }
 
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n) {

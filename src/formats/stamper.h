@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/module_job.h"
 #include "core/module_type.h"
@@ -47,6 +49,19 @@ void write_refusal(Console& con);
 // The module already carries this run's lines: the message, then
 // kAlreadyStampedResult to return.
 uint8_t report_already_stamped(Console& con);
+
+// The names the stamp lines write over, told after "Working... " one a line
+// once the lines are in, so that no name a composer wrote goes without a
+// word.
+class ReplacedNames {
+ public:
+  // A name about to be written over; a blank one is not told.
+  void note(const uint8_t* name, size_t width);
+  void show(Console& con) const;
+
+ private:
+  std::vector<std::string> names_;
+};
 
 // Module bytes shown on the console: every byte that is not 0.
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);

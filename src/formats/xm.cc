@@ -240,7 +240,9 @@ class XmStamping {
     if (carries_lines()) return report_already_stamped(job_.con);
     if (!decide_where_lines_go()) return 0;
     if (!copy_instruments_with_lines() || !module_copied_whole()) return 0;
-    return append_empty_instruments() && write_instrument_count() ? kStampedResult : 0;
+    if (!append_empty_instruments() || !write_instrument_count()) return 0;
+    replaced_.show(job_.con);
+    return kStampedResult;
   }
 
  private:
@@ -346,6 +348,10 @@ class XmStamping {
         return false;
       }
       first_ = kMaxSlot + 1 - count;
+      for (unsigned slot = first_; slot <= std::min(instruments_, kMaxSlot); ++slot) {
+        const std::string& name = top_names_[slot + kTopSlots - kMaxSlot - 1];
+        if (!name.empty()) replaced_.note(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+      }
     }
     last_ = first_ + count - 1;
     return true;
@@ -413,6 +419,7 @@ class XmStamping {
   StampedNames names_{kNameSize};
   static constexpr unsigned kTopSlots = kMaxStampLines;
   std::array<std::string, kTopSlots> top_names_;  // of slots 111 to 127
+  ReplacedNames replaced_;
 };
 
 }  // namespace

@@ -33,19 +33,18 @@ inline constexpr Message kWillRename{
 inline constexpr Message kCannotRename{
     .ends_before = 1, .blanks = 23, .text = "File could not be renamed !!!!", .ends_after = 1};
 
-// No backup can be kept: an old one cannot go, or the name is a directory.
+// No backup can be kept: every name of its sequence is taken; the module is
+// then not stamped.
 inline constexpr Message kNoBackupFile{
     .color = kRed, .bells_before = 1, .blanks = 20, .text = "Backup-File could not be created !!!", .ends_after = 1};
-inline constexpr Message kNoBackupDirectory{.color = kRed,
-                                            .ends_ahead = 1,
-                                            .bells_before = 1,
-                                            .blanks = 20,
-                                            .text = "Backup-File could not be created !!!",
-                                            .ends_after = 1};
-inline constexpr Message kNoBackupKept{.blanks = 23, .text = "No Backup-File will be kept !!!", .ends_after = 1};
-inline constexpr Message kMaybeDirectory{
-    .blanks = 18, .text = "( Maybe a Directory with the same name ? )", .ends_after = 1};
+inline constexpr Message kNoBackupName{.blanks = 18, .text = "( {} to {} are all taken )", .ends_after = 1};
 inline constexpr Message kNoBackupEnd{.ends_after = 1};
+
+// The backup took a later name of its sequence, as the host spells it
+// (and the host name behind an alias).
+inline constexpr Message kBackupKept{.ends_ahead = 1, .blanks = 10, .text = "Backup kept as {}", .ends_after = 1};
+inline constexpr Message kBackupKeptLong{
+    .ends_ahead = 1, .blanks = 10, .text = "Backup kept as {} ({})", .ends_after = 1};
 
 // A module cannot be opened or read: the run ends.
 inline constexpr Message kReadError{

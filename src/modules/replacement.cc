@@ -1,11 +1,13 @@
 #include "modules/replacement.h"
 
 #include <string>
+#include <vector>
 
 #include "core/end_run.h"
 #include "core/file_io.h"
 #include "core/options.h"
 #include "modules/messages.h"
+#include "platform/dos_names.h"
 #include "platform/interruption.h"
 
 namespace plix {
@@ -22,28 +24,59 @@ std::string backup_dir(std::string dir) {
   return dir;
 }
 
-// Makes the backup name free for the module. False (with the messages) when
-// no backup can be kept: the name is a directory, or an old backup there
-// cannot be deleted.
-bool free_backup_name(ModuleJob& job, const std::string& backup) {
-  FileSystem& fs = job.fs;
-  Console& con = job.con;
-  if (fs.find(backup, kMaskEverything).empty()) return true;
-  const bool directory = !fs.find(backup + "\\*.*", kMaskEverything).empty();
-  if (!directory && fs.remove(backup) == 0) return true;
-  show(con, directory ? msg::kNoBackupDirectory : msg::kNoBackupFile);
-  show(con, msg::kNoBackupKept);
-  if (directory) show(con, msg::kMaybeDirectory);
-  show(con, msg::kNoBackupEnd);
-  return false;
-}
-
 bool is_read_only(FileSystem& fs, const std::string& path) {
   uint8_t attr = 0;
   return fs.get_attributes(path, &attr) == 0 && (attr & kAttrReadOnly) != 0;
 }
 
 }  // namespace
+
+std::string backup_name(std::string_view stem, unsigned n) {
+  std::string name(stem);
+  if (n == 0) return name.append(".BAK");
+  return name.append(n < 10 ? ".BA" : ".B").append(std::to_string(n));
+}
+
+BackupName backup_name_for(FileSystem& fs, std::string_view dir, std::string_view stem, BackupsMade* own,
+                           bool make_way) {
+  for (unsigned n = 0; n < kBackupNames; ++n) {
+    const std::string path = std::string(dir) + backup_name(stem, n);
+    const std::vector<DirEntry> found = fs.find(path, kMaskEverything);
+    if (found.empty()) return {path, n == 0};
+    const DirEntry& entry = found.front();
+    if (own == nullptr || (entry.attr & kAttrDirectory) != 0 || !own->contains(entry.id)) continue;
+    if (!make_way) return {path, n == 0};
+    // This run's own backup, read-only when its module was.
+    if ((entry.attr & kAttrReadOnly) != 0) fs.set_attributes(path, entry.attr & ~kAttrReadOnly);
+    if (fs.remove(path) == 0) {
+      own->forget(entry.id);
+      return {path, n == 0};
+    }
+    fs.set_attributes(path, entry.attr);
+  }
+  return {};
+}
+
+void note_backup(FileSystem& fs, Console& con, std::string_view dir, const BackupName& backup,
+                 std::string_view spelling, BackupsMade* own) {
+  if (!spelling.empty()) fs.respell(backup.path, spelling);
+  FileId id;
+  if (own != nullptr && fs.identify(backup.path, &id) == 0) own->add(id);
+  if (backup.first) return;
+  const std::string name = backup.path.substr(dir.size());
+  const std::string host = fs.host_spelling(backup.path);
+  if (host.empty() || dos_upper(host) == name) {
+    show(con, msg::kBackupKept, {text_arg(name)});
+  } else {
+    show(con, msg::kBackupKeptLong, {text_arg(name), host_name_arg(host)});
+  }
+}
+
+void tell_no_backup_name(Console& con, std::string_view stem) {
+  show(con, msg::kNoBackupFile);
+  show(con, msg::kNoBackupName, {text_arg(backup_name(stem, 0)), text_arg(backup_name(stem, kBackupNames - 1))});
+  show(con, msg::kNoBackupEnd);
+}
 
 bool finish_module(ModuleJob& job) {
   CurrentFile& file = job.file;
@@ -96,28 +129,36 @@ bool replace_module(ModuleJob& job) {
   bool writable = false;
   if (fs.may_write(module, &writable) != 0 || !writable) return false;
 
-  std::string backup;
-  if (job.options.per_file_backups) {
-    backup = backup_dir(file.dir) + file.name + ".bak";
-  } else if (job.options.single_backup) {
-    backup = backup_dir(file.dir) + "plixmod.bak";
+  // A module's backup goes beside the archive work directory when the
+  // module is a member; a per-file one replaces nothing.
+  const bool per_file = job.options.per_file_backups;
+  const bool keep_backup = per_file || job.options.single_backup;
+  const std::string dir = backup_dir(file.dir);
+  const std::string_view stem = per_file ? std::string_view(file.name) : kSingleBackupStem;
+  BackupsMade* own = per_file ? nullptr : job.backups_made;
+  BackupName backup;
+  if (keep_backup) {
+    backup = backup_name_for(fs, dir, stem, own, true);
+    if (backup.path.empty()) {
+      tell_no_backup_name(job.con, stem);
+      return false;
+    }
   }
-  const bool keep_backup = !backup.empty() && free_backup_name(job, backup);
 
   if (file.ext == file.disk_ext) {
     bool linked = false;
     bool moved = false;
     if (keep_backup) {
-      linked = fs.link(module, backup) == 0;
+      linked = fs.link(module, backup.path) == 0;
       // A host without second names: the module moves to its backup name.
-      if (!linked && fs.rename(module, backup) != 0) return false;
+      if (!linked && fs.rename(module, backup.path) != 0) return false;
       moved = !linked;
     } else if (is_read_only(fs, module)) {
       return false;  // a read-only module cannot be deleted
     }
-    if (fs.take_place(work, target, moved ? backup : module) != 0) {
-      if (linked) fs.remove(backup);
-      if (moved) fs.rename(backup, module);
+    if (fs.take_place(work, target, moved ? backup.path : module) != 0) {
+      if (linked) fs.remove(backup.path);
+      if (moved) fs.rename(backup.path, module);
       return false;
     }
   } else {
@@ -125,12 +166,14 @@ bool replace_module(ModuleJob& job) {
     // the old one goes.
     if (!keep_backup && is_read_only(fs, module)) return false;
     if (fs.take_place(work, target, module) != 0) return false;
-    const int gone = keep_backup ? fs.rename(module, backup) : fs.remove(module);
+    const int gone = keep_backup ? fs.rename(module, backup.path) : fs.remove(module);
     if (gone != 0) {
       fs.rename(target, work);
       return false;
     }
   }
+  // A per-file backup takes the letter case the stamped module kept.
+  if (keep_backup) note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own);
 
   // Marked for the next backup, where the host keeps such a mark.
   uint8_t attr = 0;

@@ -61,6 +61,12 @@ bool all_letters_lower(std::string_view text) {
   return lower;
 }
 
+// The first letter capital and the others small: "Zip", "Mod".
+bool is_capitalized(std::string_view text) {
+  const auto first = std::find_if(text.begin(), text.end(), [](char c) { return is_lower(c) || is_upper(c); });
+  return first != text.end() && is_upper(*first) && all_letters_lower(text.substr(first - text.begin() + 1));
+}
+
 bool has_letter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return is_lower(c) || is_upper(c); });
 }
@@ -110,9 +116,13 @@ std::string alias_extension(std::string_view ext) {
 }
 
 std::string extension_in_case_of(std::string_view ext, std::string_view sample_ext, std::string_view sample_stem) {
-  if (!all_letters_lower(has_letter(sample_ext) ? sample_ext : sample_stem)) return dos_upper(ext);
+  const std::string_view sample = has_letter(sample_ext) ? sample_ext : sample_stem;
+  const bool capital = is_capitalized(sample);
+  if (!capital && !all_letters_lower(sample)) return dos_upper(ext);
   std::string out(ext);
   for (char& c : out) c = to_lower(c);
+  const auto first = std::find_if(out.begin(), out.end(), is_lower);
+  if (capital && first != out.end()) *first = static_cast<char>(*first - 'a' + 'A');
   return out;
 }
 

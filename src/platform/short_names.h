@@ -39,7 +39,8 @@ std::string alias_name_part(std::string_view basis, uint32_t n);
 std::string alias_extension(std::string_view ext);
 
 // `ext` in lower case when the letters of `sample_ext` are all lower (those
-// of `sample_stem` when `sample_ext` has no letter), in upper case otherwise.
+// of `sample_stem` when `sample_ext` has no letter), with its first letter
+// capital when only theirs is ("Zip"), in upper case otherwise.
 std::string extension_in_case_of(std::string_view ext, std::string_view sample_ext, std::string_view sample_stem);
 
 // The name parts given to the stems of one directory. They are kept for the

@@ -316,7 +316,7 @@ class MainBlock {
   // file is stamped once a run, however many of its names are listed.
   void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file};
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file, &backups_made_};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
       stop_if_asked();
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
@@ -402,6 +402,7 @@ class MainBlock {
   // half the memory of a tree.
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> walked_;  // the folders of one tree
+  BackupsMade backups_made_;  // a folder's single backup replaces only these
 };
 
 }  // namespace

@@ -208,6 +208,126 @@ TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
   }
 }
 
+// The old archive's backup never replaces a file that this run did not
+// make as that backup: a taken name is passed over, and the name it took
+// is told. Only the folder's single backup of this run (here a module's)
+// is replaced.
+TEST_F(ArchiveRun, TheArchivesBackupReplacesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> params;
+    std::vector<std::string> before;  // files there before the run
+    const char* backup;               // the old archive afterwards
+    const char* told;                 // "" for nothing
+  };
+  const std::vector<Case> cases = {
+      {"the user's SONGS.BAK", {"SONGS.ZIP", "/B"}, {"SONGS.BAK"}, "SONGS.BA1", "Backup kept as SONGS.BA1\n"},
+      {"the backup of a module of this run", {"SONGS.MOD", "SONGS.ZIP", "/B"}, {}, "SONGS.BA1",
+       "Backup kept as SONGS.BA1\n"},
+      {"a PLIXMOD.BAK of an earlier run", {"SONGS.ZIP", "/S"}, {"PLIXMOD.BAK"}, "PLIXMOD.BA1",
+       "Backup kept as PLIXMOD.BA1\n"},
+      {"the single backup of this run", {"SONGS.MOD", "SONGS.ZIP", "/S"}, {}, "PLIXMOD.BAK", ""},
+  };
+  config("PACK SAME\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir here;
+    env["FAKE_LOG"] = here / "log";
+    write_text(here / "PLIX.CFG", "MOD mark\nUTILS " + dir.path() + "/arc/\nPACK SAME\n");
+    write_text(here / "SONGS.ZIP", archive_bytes("SONGS.ZIP"));
+    fixtures::write_file(here / "SONGS.MOD", small_mod("loose"));
+    for (const std::string& name : c.before) write_text(here / name, "the user's " + name);
+    const BinaryRun r = run_binary(here.path(), c.params, env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos) << r.out;
+    EXPECT_EQ(read_text(here / c.backup), archive_bytes("SONGS.ZIP"));
+    for (const std::string& name : c.before) EXPECT_EQ(read_text(here / name), "the user's " + name);
+    if (*c.told != '\0') {
+      EXPECT_NE(r.out.find("\n          " + std::string(c.told) + "\nStamping of Archive done"), std::string::npos)
+          << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("Backup kept as"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// Every backup name taken: the archive is not touched at all.
+TEST_F(ArchiveRun, NoFreeBackupNameLeavesTheArchiveAsItWas) {
+  config("PACK SAME\n");
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::string ext = n == 0 ? "BAK" : (n < 10 ? "BA" : "B") + std::to_string(n);
+    write_text(dir / ("SONGS." + ext), "taken");
+  }
+  const BinaryRun r = run({"SONGS.ZIP", "/B"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n\a                    Backup-File could not be created !!!\n"
+                       "                  ( SONGS.BAK to SONGS.B99 are all taken )\n\n"
+                       "                     This archive will not be processed !!!!!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), "taken");
+  EXPECT_FALSE(exists(dir / "log"));
+  expect_no_work_names();
+}
+
+// An archive in which no member was newly stamped (its one module refused
+// under /D, or every one already stamped) comes back as it was, neither
+// repacked nor backed up: the backup of an earlier run keeps the original,
+// and the single backup this run made for a module stays.
+TEST_F(ArchiveRun, NothingNewlyStampedIsNeitherRepackedNorBackedUp) {
+  unlink((dir / "members/SONG.MOD").c_str());
+  fixtures::ModSpec full;
+  full.sample_names = std::vector<std::string>(31, "used");
+  fixtures::write_file(dir / "members/FULL.MOD", fixtures::build_mod(full));
+  config("PACK SAME\n");
+  write_text(dir / "SONGS.BAK", "the original");
+  BinaryRun r = run({"SONGS.ZIP", "/B", "/D"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("FULL.MOD COULD NOT BE STAMPED CORRECTLY"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("RePacking"), std::string::npos) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), "the original");
+  EXPECT_FALSE(exists(dir / "SONGS.BA1"));
+  expect_no_work_names();
+
+  const Bytes loose = small_mod("loose");
+  fixtures::write_file(dir / "LOOSE.MOD", loose);
+  r = run({"LOOSE.MOD", "SONGS.ZIP", "/S", "/D"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(fixtures::read_file(dir / "PLIXMOD.BAK"), loose);
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+}
+
+// No free tool packs RAR: under PACK SAME a RAR archive is left as it is,
+// before anything is run, with a word on what converts it; it counts as
+// not stamped, and the archives after it go on.
+TEST_F(ArchiveRun, ARarArchiveUnderPackSame) {
+  archive("TUNES.RAR");
+  config("PACK SAME\n");
+  const BinaryRun r = run({"TUNES.RAR", "SONGS.ZIP", "/B"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Processing: TUNES.RAR\n\n"
+                       "\a            A RAR archive can not be packed again as RAR on this system !!!\n"
+                       "           (PACK ZIP in the Config-File converts it to a ZIP archive !!!)\n"
+                       "                     This archive will not be processed !!!!!\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("NO MORE ARCHIVES"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text(dir / "TUNES.RAR"), archive_bytes("TUNES.RAR"));
+  EXPECT_EQ(mtime("TUNES.RAR"), 946684800);
+  EXPECT_FALSE(exists(dir / "TUNES.BAK"));
+  EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\nPKZIP|-m|SONGS|PLIXTMP.$$$/*.*\n");
+  // Converted, it is taken.
+  config("PACK ZIP\n");
+  EXPECT_EQ(run({"TUNES.RAR"}).status, 0);
+  EXPECT_TRUE(exists(dir / "TUNES.ZIP"));
+  EXPECT_FALSE(exists(dir / "TUNES.RAR"));
+}
+
 TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   unlink((dir / "arc/ARJ.EXE").c_str());
   archive("SONGS.ARJ");
@@ -428,6 +548,12 @@ TEST_F(ArchiveRun, TheArchiveKeepsTheUsersSpelling) {
   config("PACK ARJ\n");
   EXPECT_EQ(run({"songs.zip"}).status, 0);
   EXPECT_EQ(read_text(dir / "songs.arj"), "packed\n");
+  // A capital first letter stays too, and the backup takes it.
+  archive("Tunes.Zip");
+  EXPECT_EQ(run({"Tunes.Zip", "/B"}).status, 0);
+  EXPECT_EQ(read_text(dir / "Tunes.Arj"), "packed\n");
+  EXPECT_EQ(read_text(dir / "Tunes.Bak"), archive_bytes("Tunes.Zip"));
+  EXPECT_FALSE(exists(dir / "Tunes.Zip"));
   archive("songs.arj");
   env["FAKE_EXIT_ARJ"] = "1";
   EXPECT_EQ(run({"songs.arj"}).status, 1);

@@ -60,9 +60,9 @@ TEST(FilesAroundModules, AModuleStampedByRootKeepsItsOwnerAndGroup) {
   EXPECT_EQ(st.st_uid, kOtherUid);
   EXPECT_EQ(st.st_gid, kSharedGid);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // The backup is the old module itself.
-  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), original);
-  EXPECT_EQ(stat_of(dir / "SONG.BAK").st_uid, kOtherUid);
+  // The backup is the old module itself, in its letter case.
+  EXPECT_EQ(fixtures::read_file(dir / "song.bak"), original);
+  EXPECT_EQ(stat_of(dir / "song.bak").st_uid, kOtherUid);
 }
 
 }  // namespace

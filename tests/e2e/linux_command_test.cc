@@ -208,7 +208,7 @@ TEST_F(LinuxCommand, AbsolutePathsAndDirectories) {
   EXPECT_EQ(stamps_in(dir / "top.mod"), 1);
   EXPECT_EQ(stamps_in(dir / "mods/a.mod"), 1);
   EXPECT_EQ(stamps_in(dir / "mods/b.mod"), 1);
-  EXPECT_TRUE(exists(dir / "mods/A.BAK"));
+  EXPECT_TRUE(exists(dir / "mods/a.bak"));
   EXPECT_NE(run.out.find("\nProcessing: MODS/B.MOD\n"), std::string::npos);
   int runs = 0;
   for (const std::string& operand : {std::string("mods/"), dir / "mods", dir / "mods/"}) {
@@ -233,7 +233,7 @@ TEST_F(LinuxCommand, TheEndOfTheSwitches) {
   module("song.mod");
   EXPECT_EQ(run_binary(dir.path(), {"-B", "song.mod"}, kNoPath).status, 0);
   EXPECT_EQ(stamps_in(dir / "song.mod"), 1);
-  EXPECT_TRUE(exists(dir / "SONG.BAK"));
+  EXPECT_TRUE(exists(dir / "song.bak"));
 }
 
 TEST_F(LinuxCommand, HelpAndVersion) {
@@ -295,7 +295,7 @@ TEST_F(LinuxCommand, AModuleDeepInFolders) {
   module(deep + "tune.mod");
   EXPECT_EQ(run_binary(dir.path(), {deep + "song.mod", "/B"}, kNoPath).status, 0);
   EXPECT_EQ(stamps_in(dir / (deep + "song.mod")), 1);
-  EXPECT_TRUE(exists(dir / (deep + "SONG.BAK")));
+  EXPECT_TRUE(exists(dir / (deep + "song.bak")));
   EXPECT_EQ(run_binary("/", {dir / (deep + "*.mod")}, kNoPath).status, 170);  // no PLIX.CFG in /
   write_text(dir / "PLIX.CFG", "MOD  mark\nMOD  more\n");  // other lines: song.mod stamped again
   EXPECT_EQ(run_binary(dir.path(), {dir / (deep + "*.mod")}, kNoPath).status, 0);

@@ -226,7 +226,8 @@ TEST(RealArchivesLongNames, ComeBackUnderTheirNames) {
 
 // The archives of the corpus, under the names they were found with: each
 // is repacked (a RAR, which no Debian tool packs, as a ZIP), keeps the
-// user's spelling and its date, and holds all it held.
+// user's spelling and its date, and holds all it held. One whose only
+// module is refused (a full 15-sample one) comes back byte for byte.
 TEST(RealArchivesCorpus, EveryArchiveRepacked) {
   const std::string corpus = corpus_dir();
   if (corpus.empty()) GTEST_SKIP() << "the corpus folder is missing";
@@ -238,11 +239,13 @@ TEST(RealArchivesCorpus, EveryArchiveRepacked) {
     const char* file;
     const char* settings;
     const char* result;
+    bool repacked = true;
   };
   const Case cases[] = {
       {"SpaceDebris.zip", "PACK SAME\n", "SpaceDebris.zip"},
       {"ponylips.rar", "PACK ZIP\n", "ponylips.zip"},
-      {"l2_lzhuff7.lzh", "PACK SAME\n", "l2_lzhuff7.lzh"},
+      {"l0_lzhuff1.lzh", "PACK SAME\n", "l0_lzhuff1.lzh"},
+      {"l2_lzhuff7.lzh", "PACK SAME\n", "l2_lzhuff7.lzh", false},
       {"zipdata2.zip", "PACK SAME\nCONVERT\n", "zipdata2.zip"},
   };
   for (const Case& c : cases) {
@@ -255,8 +258,14 @@ TEST(RealArchivesCorpus, EveryArchiveRepacked) {
     write_text(dir / "PLIX.CFG", std::string("MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\n") + c.settings);
     // A 15-sample module of the corpus is stamped only so.
     const BinaryRun run = run_binary(dir.path(), {c.file, "/NO_MOD_SIG"}, {{"PATH", "/usr/bin:/bin"}});
-    // 1 when a module inside cannot be stamped (a full 15-sample one).
-    EXPECT_LE(run.status, 1) << c.file << "\n" << run.out;
+    if (!c.repacked) {
+      EXPECT_EQ(run.status, 1) << c.file << "\n" << run.out;
+      EXPECT_EQ(run.out.find("RePacking"), std::string::npos) << c.file << "\n" << run.out;
+      EXPECT_EQ(read_text(dir / c.file), original) << c.file;
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"PLIX.CFG", c.file})) << c.file;
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << c.file << "\n" << run.out;
     EXPECT_NE(run.out.find("Stamping of Archive done...OK !!"), std::string::npos) << c.file;
     ASSERT_TRUE(exists(dir / c.result)) << c.file;
     struct stat st {};

@@ -119,14 +119,18 @@ TEST_F(Rerun, AFolderStampedTwiceWithBackups) {
   EXPECT_EQ(run.out.find("COULD NOT BE STAMPED"), std::string::npos) << run.out;
   EXPECT_TRUE(contents() == once) << "a second run changed a file";
 
-  // Other lines: stamped again behind the first ones, the backups now the
-  // modules as this run found them; the XM grows by the one line.
+  // Other lines: stamped again behind the first ones. The first backups
+  // keep the originals, and the next name of each holds the module as this
+  // run found it; the XM grows by the one line.
   write_text(dir / "PLIX.CFG", config("and once more"));
   run = run_binary(dir.path(), {"*.*", "/B"}, kNoPath);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(count_of(run.out, "OK !!"), all.size()) << run.out;
   for (const auto& [name, bytes] : all) {
-    EXPECT_EQ(fixtures::read_file(dir / backup_of(name)), once.at(name)) << name;
+    const std::string next = backup_of(name).substr(0, name.find('.')) + ".BA1";
+    EXPECT_EQ(fixtures::read_file(dir / backup_of(name)), bytes) << name;
+    EXPECT_EQ(fixtures::read_file(dir / next), once.at(name)) << name;
+    EXPECT_NE(run.out.find("Backup kept as " + next + "\n"), std::string::npos) << next;
   }
   const Bytes xm = fixtures::read_file(dir / "FAST.XM");
   EXPECT_EQ(fixtures::get16(xm, 72), fixtures::get16(once.at("FAST.XM"), 72) + 3);

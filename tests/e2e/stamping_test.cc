@@ -1,10 +1,12 @@
 // The binary stamping a folder: what it prints, byte for byte, what it
 // leaves on disk and the exit level.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixtures/module_builders.h"
+#include "platform/cp437.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -68,21 +70,24 @@ TEST(Stamping, AFolderOfModulesTwiceWithBackups) {
   EXPECT_EQ(name_at(once, 3), padded(" first line"));
   EXPECT_EQ(name_at(once, 4), padded(" second line"));
   EXPECT_EQ(fixtures::read_file(dir / "tune.mod"), once);
-  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), song);
-  EXPECT_EQ(fixtures::read_file(dir / "TUNE.BAK"), song);
+  // The backups take the modules' letter case.
+  EXPECT_EQ(fixtures::read_file(dir / "song.bak"), song);
+  EXPECT_EQ(fixtures::read_file(dir / "tune.bak"), song);
   EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "TUNE.BAK", "full.mod", "song.mod", "tune.mod"}));
+            (std::vector<std::string>{"PLIX.CFG", "full.mod", "song.bak", "song.mod", "tune.bak", "tune.mod"}));
 
   // Again with one more line: the lines go behind the first stamp, the
-  // backup holds the first stamp, and a name now taken keeps TUNE.NST from
-  // being renamed.
+  // original stays in the first backup and the next name holds the first
+  // stamp, and a name now taken keeps TUNE.NST from being renamed.
   fixtures::write_file(dir / "tune.nst", song);
   write_text(dir / "PLIX.CFG", config + "MOD  third line\n");
   run = run_binary(dir.path(), {"song.mod", "/B"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   const Bytes twice = fixtures::read_file(dir / "song.mod");
   EXPECT_EQ(name_at(twice, 5), padded(" first line"));
-  EXPECT_EQ(fixtures::read_file(dir / "SONG.BAK"), once);
+  EXPECT_EQ(fixtures::read_file(dir / "song.bak"), song);
+  EXPECT_EQ(fixtures::read_file(dir / "song.ba1"), once);
+  EXPECT_NE(run.out.find("Working... \n          Backup kept as SONG.BA1\nOK !!\n"), std::string::npos) << run.out;
   write_text(dir / "PLIX.CFG", config);
   run = run_binary(dir.path(), {"tune.nst"}, kNoPath);
   EXPECT_EQ(run.status, 0);
@@ -115,6 +120,69 @@ TEST(Stamping, ScoresAndTheSignatureSwitch) {
   run = run_binary(dir.path(), {"OLD.MOD", "/NO_MOD_SIG"}, kNoPath);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(name_at(fixtures::read_file(dir / "OLD.MOD"), 2), padded(" m line"));
+}
+
+// A module text as the console shows it: code page 437 in UTF-8.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    const char32_t c = cp437_to_unicode(byte);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The real MODs of the corpus with two lines: every name that a line
+// wrote over is told, once, after "Working... ", and no other.
+TEST(Stamping, EveryNameWrittenOverIsTold) {
+  const std::string corpus = corpus_dir();
+  if (corpus.empty()) GTEST_SKIP() << "the corpus folder is missing";
+  DIR* folder = ::opendir((corpus + "/mod").c_str());
+  ASSERT_NE(folder, nullptr);
+  std::vector<std::string> files;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] != '.') files.push_back(entry->d_name);
+  }
+  ::closedir(folder);
+  size_t told_somewhere = 0;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Bytes before = fixtures::read_file(corpus + "/mod/" + file);
+    if (before.size() <= 8192) continue;
+    TempDir dir;
+    write_text(dir / "PLIX.CFG", "MOD  stamped by plix\nMOD  on every module\n");
+    fixtures::write_file(dir / "TUNE.MOD", before);
+    const BinaryRun run = run_binary(dir.path(), {"TUNE.MOD"}, kNoPath);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Bytes after = fixtures::read_file(dir / "TUNE.MOD");
+    std::string told;
+    for (size_t n = 1; n <= 31; ++n) {
+      const std::string was = name_at(before, n);
+      if (name_at(after, n) == was || was.find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
+      std::string name;
+      for (char c : was) {
+        if (c != '\0') name += c;
+      }
+      name.erase(name.find_last_not_of(' ') + 1);
+      told += "\n          Replaced: \"" + shown(name) + "\"";
+    }
+    if (!told.empty()) {
+      told += "\n";
+      ++told_somewhere;
+    }
+    EXPECT_NE(run.out.find("Working... " + told + "OK !!\n"), std::string::npos) << run.out;
+    EXPECT_EQ(count_of(run.out, "Replaced: "), count_of(told, "Replaced: ")) << run.out;
+  }
+  EXPECT_GT(told_somewhere, 0u) << "no module of the corpus had a name written over";
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ struct Case {
   bool overwrite_allowed;
   std::vector<unsigned> chosen;  // slot of each line written; empty: not stamped
   bool refused;
+  std::vector<std::string> replaced = {};  // the names told as written over
 };
 
 std::vector<Case> placement_cases() {
@@ -77,12 +78,22 @@ std::vector<Case> placement_cases() {
       {"slot 1 examined and named", 5, {"a"}, two, true, true, {2, 3}, false},
       {"slot 1 not examined: a blank slot 1 counts as used", 5, {}, two, false, true, {2, 3}, false},
       {"just room at the end, overwriting not allowed", 5, {"", "", "c"}, two, false, false, {4, 5}, false},
-      {"no room: the last slots, over names", 5, {"", "", "", "d"}, two, false, true, {4, 5}, false},
+      {"no room: the last slots, over names", 5, {"", "", "", "d"}, two, false, true, {4, 5}, false, {"d"}},
+      {"over two names, shown without NULs and padding",
+       5,
+       {"", "", "", std::string("d\0e ", 4), "e"},
+       two,
+       false,
+       true,
+       {4, 5},
+       false,
+       {"de", "e"}},
       {"no room, overwriting not allowed: refused", 5, {"", "", "", "d"}, two, true, false, {}, true},
-      {"the last slot used: over it", 5, {"", "", "", "", "e"}, {"L1"}, true, true, {5}, false},
+      {"the last slot used: over it", 5, {"", "", "", "", "e"}, {"L1"}, true, true, {5}, false, {"e"}},
       {"as many lines as slots, slot 1 not examined: over slot 1", 3, {}, three, false, true, {1, 2, 3}, false},
       {"as many lines as slots, slot 1 examined and blank", 3, {}, three, true, false, {1, 2, 3}, false},
-      {"fewer slots than lines: the first lines fill every slot", 3, {"", "b"}, five, true, true, {1, 2, 3}, false},
+      {"fewer slots than lines: the first lines fill every slot", 3, {"", "b"}, five, true, true, {1, 2, 3}, false,
+       {"b"}},
       {"fewer slots than lines, overwriting not allowed: refused", 3, {}, five, true, false, {}, true},
       {"one slot, not examined", 1, {}, {"L1"}, false, true, {1}, false},
       {"one slot, not examined, overwriting not allowed: refused", 1, {}, {"L1"}, false, false, {}, true},
@@ -113,7 +124,11 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
                                           {.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed});
     EXPECT_EQ(placed, !c.chosen.empty());
     EXPECT_TRUE(bytes == want) << "bytes other than the chosen names changed, or a chosen name is wrong";
-    EXPECT_EQ(con.text(), c.refused ? kRefusal : "");
+    // Each name written over on a line of its own, behind "Working... ".
+    std::string told;
+    for (const std::string& name : c.replaced) told += "\n          Replaced: \"" + name + "\"";
+    if (!told.empty()) told += "\n";
+    EXPECT_EQ(con.text(), c.refused ? kRefusal : told);
     const std::vector<uint8_t> refusal_colors = {kRed, kLightGrey};
     EXPECT_EQ(con.colors(), c.refused ? refusal_colors : std::vector<uint8_t>());
   }

@@ -181,6 +181,17 @@ void expect_rebuilt(const Bytes& old, const StampRun& got, unsigned first, unsig
   }
   EXPECT_TRUE(slice(neu, new_block + 80 * total, neu.size()) == slice(old, block_end(old), old.size()))
       << "the rest of the module must follow the new instrument block unchanged";
+  // Every name a line wrote over is told behind "Working... " (the names
+  // of these modules have no NULs inside and no blanks behind).
+  std::string told;
+  for (unsigned n = first; n <= std::min(last, had); ++n) {
+    const std::string name = name_of(old, n);
+    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) {
+      told += "\n          Replaced: \"" + name + "\"";
+    }
+  }
+  if (!told.empty()) told += "\n";
+  EXPECT_NE(got.out.find("Working... " + told + "OK !!\n"), std::string::npos) << got.out;
 }
 
 // ------------------------------------------------ where the lines go

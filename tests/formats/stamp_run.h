@@ -343,7 +343,8 @@ inline std::vector<std::string> named(std::initializer_list<unsigned> slots) {
 }
 
 // Exit level 0, lines[i] in slot chosen[i] and every other byte of the
-// module as it was, no work file left.
+// module as it was, no work file left; every name written over is told
+// (the names these tests give have no NULs inside and no blanks behind).
 inline void expect_stamped_in(const StampRun& got, const std::string& file, const fixtures::Bytes& module,
                               const NameSlots& slots, unsigned count, const std::vector<std::string>& lines,
                               const std::vector<unsigned>& chosen) {
@@ -352,7 +353,15 @@ inline void expect_stamped_in(const StampRun& got, const std::string& file, cons
   EXPECT_EQ(slots.names(got.after, count), slots.names(want, count));
   EXPECT_TRUE(got.after == want) << "bytes outside the chosen name slots changed";
   EXPECT_EQ(got.files, (std::vector<std::string>{"PLIX.CFG", file}));
-  EXPECT_NE(got.out.find("Working... OK !!\n"), std::string::npos) << got.out;
+  std::string told;
+  for (unsigned n : chosen) {
+    const std::string name = slots.names(module, n).back();
+    if (name.find_first_not_of(std::string(" \0", 2)) != std::string::npos) {
+      told += "\n          Replaced: \"" + name + "\"";
+    }
+  }
+  if (!told.empty()) told += "\n";
+  EXPECT_NE(got.out.find("Working... " + told + "OK !!\n"), std::string::npos) << got.out;
 }
 
 // With `chosen` empty the module is not stamped (under /D refused with the

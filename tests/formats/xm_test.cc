@@ -161,6 +161,13 @@ TEST(XmStamper, NoLinePassesInstrument127) {
     if (c.stamped) {
       EXPECT_EQ(level, 0) << c.what;
       EXPECT_EQ(after, expected_xm(module, layout, c.first, c.lines, c.count, type_of(names.size() - 1))) << c.what;
+      // Every name a line wrote over is told behind "Working... ".
+      std::string told;
+      for (unsigned n = c.first; n < c.first + c.lines && n <= names.size(); ++n) {
+        if (!names[n - 1].empty()) told += "\n          Replaced: \"" + names[n - 1] + "\"";
+      }
+      if (!told.empty()) told += "\n";
+      EXPECT_NE(box.con.text().find("Working... " + told + "OK !!\n"), std::string::npos) << c.what << box.con.text();
     } else {
       EXPECT_EQ(level, 1) << c.what;
       EXPECT_EQ(after, module) << c.what;

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "fixtures/module_builders.h"
+#include "platform/dos_names.h"
 #include "support/other_user.h"
 #include "support/test_host.h"
 
@@ -36,13 +39,18 @@ std::optional<Bytes> content(const Sandbox& box, const std::string& name) {
 
 void configure(const Sandbox& box) { write_text(box.path("PLIX.CFG"), "MOD  stamped by plix\n"); }
 
+// A second run with other lines finds the backup of the first: it keeps
+// the original, and the module as the second run found it takes the next
+// name. A per-file backup takes the module's letter case.
 TEST(Backups, EachModeTwiceInARow) {
   const Bytes original = big_module();
   struct Case {
     std::vector<std::string> switches;
     std::string backup;  // "" for none
+    std::string next;
   };
-  for (const Case& c : std::vector<Case>{{{}, ""}, {{"/B"}, "SONG.BAK"}, {{"/S"}, "PLIXMOD.BAK"}}) {
+  for (const Case& c : std::vector<Case>{
+           {{}, "", ""}, {{"/B"}, "song.bak", "song.ba1"}, {{"/S"}, "PLIXMOD.BAK", "PLIXMOD.BA1"}}) {
     Sandbox box;
     configure(box);
     write_file(box.path("song.mod"), original);
@@ -51,6 +59,7 @@ TEST(Backups, EachModeTwiceInARow) {
     ASSERT_EQ(box.run(params), 0);
     const Bytes first = read_file(box.path("song.mod"));
     EXPECT_NE(first, original);
+    EXPECT_EQ(box.con.text().find("Backup kept as"), std::string::npos);
     // Other lines: stamped again.
     write_text(box.path("PLIX.CFG"), "MOD  stamped by plix\nMOD  once more\n");
     ASSERT_EQ(box.run(params), 0);
@@ -58,66 +67,148 @@ TEST(Backups, EachModeTwiceInARow) {
     EXPECT_NE(second, first);  // the lines went behind the first stamp
     std::vector<std::string> expected{"PLIX.CFG", "song.mod"};
     if (!c.backup.empty()) {
-      // The old backup was replaced by the module as the second run found it.
-      EXPECT_EQ(content(box, c.backup), first) << c.backup;
-      expected.insert(expected.begin() + (c.backup < "PLIX.CFG" ? 0 : 1), c.backup);
+      EXPECT_EQ(content(box, c.backup), original) << c.backup;
+      EXPECT_EQ(content(box, c.next), first) << c.next;
+      EXPECT_NE(box.con.text().find("Backup kept as " + dos_upper(c.next)), std::string::npos) << box.con.text();
+      expected = {"PLIX.CFG", c.next, c.backup, "song.mod"};
+      std::sort(expected.begin(), expected.end());
     }
     EXPECT_EQ(box.dir.names(), expected);
-    // The same lines once more: the module already carries them, and the
-    // backup is not replaced by it.
+    // The same lines once more: the module already carries them, and no
+    // backup is made.
     ASSERT_EQ(box.run(params), 0);
     EXPECT_EQ(read_file(box.path("song.mod")), second);
     if (!c.backup.empty()) {
-      EXPECT_EQ(content(box, c.backup), first) << c.backup;
+      EXPECT_EQ(content(box, c.backup), original) << c.backup;
+      EXPECT_EQ(content(box, c.next), first) << c.next;
     }
     EXPECT_EQ(box.dir.names(), expected);
   }
 }
 
+// The single backup holds the last module stamped in its folder, over the
+// backups this run made, given as one pattern or as operands one by one;
+// one that an earlier run or the user left is never replaced.
 TEST(Backups, SingleBackupHoldsTheLastModuleStamped) {
-  Sandbox box;
-  configure(box);
-  fixtures::ModSpec recipe;
-  for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) {
-    recipe.title = name;
-    write_file(box.path(name), fixtures::build_mod(recipe));
-  }
-  ASSERT_EQ(box.run({"*.MOD", "/S"}), 0);
-  recipe.title = "A.MOD";  // processed last
-  EXPECT_EQ(content(box, "PLIXMOD.BAK"), fixtures::build_mod(recipe));
-  EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "C.MOD", "PLIX.CFG", "PLIXMOD.BAK"}));
-}
-
-TEST(Backups, DirectoryInTheWayOrOldBackupUndeletable) {
-  const std::string dir_messages =
-      "Working... \n\a                    Backup-File could not be created !!!\n"
-      "                       No Backup-File will be kept !!!\n"
-      "                  ( Maybe a Directory with the same name ? )\n\nOK !!\n";
-  const std::string file_messages =
-      "Working... \a                    Backup-File could not be created !!!\n"
-      "                       No Backup-File will be kept !!!\n\nOK !!\n";
-  for (bool directory : {true, false}) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> params;
+    bool left_before;  // a PLIXMOD.BAK is there before the run
+    const char* last;  // the module stamped last
+  };
+  const Case cases[] = {
+      {"one pattern", {"*.MOD", "/S"}, false, "A.MOD"},
+      {"operands one by one", {"/S", "B.MOD", "A.MOD", "C.MOD"}, false, "C.MOD"},
+      {"one left before", {"*.MOD", "/S"}, true, "A.MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Sandbox box;
     configure(box);
-    const Bytes original = big_module();
-    write_file(box.path("SONG.MOD"), original);
-    if (directory) {
-      ASSERT_EQ(mkdir(box.path("SONG.BAK").c_str(), 0755), 0);
-      write_text(box.path("SONG.BAK/INSIDE"), "kept");
-    } else {
-      write_text(box.path("SONG.BAK"), "old backup");
-      chmod(box.path("SONG.BAK").c_str(), 0444);
+    fixtures::ModSpec recipe;
+    for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) {
+      recipe.title = name;
+      write_file(box.path(name), fixtures::build_mod(recipe));
     }
-    ASSERT_EQ(box.run({"SONG.MOD", "/B"}), 0);
-    EXPECT_NE(box.con.text().find(directory ? dir_messages : file_messages), std::string::npos) << box.con.text();
-    EXPECT_NE(read_file(box.path("SONG.MOD")), original);
-    if (directory) {
-      EXPECT_EQ(read_text(box.path("SONG.BAK/INSIDE")), "kept");
-    } else {
-      EXPECT_EQ(read_text(box.path("SONG.BAK")), "old backup");
+    std::vector<std::string> names{"A.MOD", "B.MOD", "C.MOD", "PLIX.CFG", "PLIXMOD.BAK"};
+    if (c.left_before) {
+      write_text(box.path("PLIXMOD.BAK"), "the user's");
+      names.insert(names.begin() + 4, "PLIXMOD.BA1");
     }
-    EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"PLIX.CFG", "SONG.BAK", "SONG.MOD"}));
+    ASSERT_EQ(box.run(c.params), 0);
+    recipe.title = c.last;
+    EXPECT_EQ(content(box, c.left_before ? "PLIXMOD.BA1" : "PLIXMOD.BAK"), fixtures::build_mod(recipe));
+    if (c.left_before) {
+      EXPECT_EQ(read_text(box.path("PLIXMOD.BAK")), "the user's");
+      EXPECT_EQ(count_of(box.con.text(), "Backup kept as PLIXMOD.BA1\n"), 3u) << box.con.text();
+    } else {
+      EXPECT_EQ(box.con.text().find("Backup kept as"), std::string::npos) << box.con.text();
+    }
+    EXPECT_EQ(box.dir.names(), names);
   }
+}
+
+// A name of the sequence that is taken, by a folder or by a file of the
+// user's (read-only or not), is passed over and stays as it is; the backup
+// takes the next free name and says so.
+TEST(Backups, TakenNamesArePassedOver) {
+  const Bytes original = big_module();
+  struct Case {
+    const char* what;
+    std::vector<std::string> taken;  // "name/" for a folder
+    bool read_only;
+    const char* backup;
+  };
+  const Case cases[] = {
+      {"a folder", {"SONG.BAK/"}, false, "SONG.BA1"},
+      {"a file of the user's", {"SONG.BAK"}, false, "SONG.BA1"},
+      {"a read-only file", {"SONG.BAK"}, true, "SONG.BA1"},
+      {"the first nine", {"SONG.BAK", "SONG.BA1", "SONG.BA2", "SONG.BA3", "SONG.BA4", "SONG.BA5", "SONG.BA6",
+                          "SONG.BA7", "SONG.BA8", "SONG.BA9"}, false, "SONG.B10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    configure(box);
+    write_file(box.path("SONG.MOD"), original);
+    std::vector<std::string> names{"PLIX.CFG", c.backup, "SONG.MOD"};
+    for (const std::string& name : c.taken) {
+      if (name.back() == '/') {
+        ASSERT_EQ(mkdir(box.path(name).c_str(), 0755), 0);
+        write_text(box.path(name + "INSIDE"), "kept");
+      } else {
+        write_text(box.path(name), name);
+        if (c.read_only) chmod(box.path(name).c_str(), 0444);
+      }
+      names.push_back(name.substr(0, name.find('/')));
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(box.run({"SONG.MOD", "/B"}), 0);
+    EXPECT_NE(box.con.text().find("Working... \n          Backup kept as " + std::string(c.backup) + "\nOK !!\n"),
+              std::string::npos)
+        << box.con.text();
+    EXPECT_NE(read_file(box.path("SONG.MOD")), original);
+    EXPECT_EQ(content(box, c.backup), original);
+    for (const std::string& name : c.taken) {
+      if (name.back() == '/') {
+        EXPECT_EQ(read_text(box.path(name + "INSIDE")), "kept");
+      } else {
+        EXPECT_EQ(read_text(box.path(name)), name);
+      }
+    }
+    EXPECT_EQ(box.dir.names(), names);
+  }
+}
+
+// Every name from SONG.BAK to SONG.B99 taken: the module is not stamped,
+// and the run says why.
+TEST(Backups, NoFreeNameLeavesTheModuleAsItWas) {
+  const Bytes original = big_module();
+  for (const char* option : {"/B", "/S"}) {
+    SCOPED_TRACE(option);
+    Sandbox box;
+    configure(box);
+    write_file(box.path("SONG.MOD"), original);
+    const std::string stem = std::string(option) == "/B" ? "SONG" : "PLIXMOD";
+    for (unsigned n = 0; n < kBackupNames; ++n) write_text(box.path(backup_name(stem, n)), "taken");
+    EXPECT_EQ(box.run({"SONG.MOD", option}), 1);
+    EXPECT_NE(box.con.text().find("Working... \a                    Backup-File could not be created !!!\n"
+                                  "                  ( " + stem + ".BAK to " + stem + ".B99 are all taken )\n\n"
+                                  "\n\a                   SONG.MOD COULD NOT BE STAMPED CORRECTLY !!!\n"),
+              std::string::npos)
+        << box.con.text();
+    EXPECT_EQ(read_file(box.path("SONG.MOD")), original);
+    EXPECT_EQ(read_text(box.path(stem + ".B99")), "taken");
+    EXPECT_EQ(box.dir.names().size(), 2 + kBackupNames);
+  }
+}
+
+TEST(Backups, TheSequenceOfNames) {
+  EXPECT_EQ(backup_name("SONG", 0), "SONG.BAK");
+  EXPECT_EQ(backup_name("SONG", 1), "SONG.BA1");
+  EXPECT_EQ(backup_name("SONG", 9), "SONG.BA9");
+  EXPECT_EQ(backup_name("SONG", 10), "SONG.B10");
+  EXPECT_EQ(backup_name("PLIXMOD", kBackupNames - 1), "PLIXMOD.B99");
 }
 
 TEST(Backups, CorrectedExtensionWithBackup) {
@@ -222,11 +313,17 @@ TEST(Replacement, ModulesOfOtherOwners) {
       ASSERT_EQ(chmod(box.path("SONG.MOD").c_str(), c.mode), 0);
       std::vector<std::string> params{"SONG.MOD"};
       std::vector<std::string> names{"PLIX.CFG", "SONG.MOD"};
+      // An old backup is in the way: a stamped module's backup takes the
+      // next name.
+      const std::string next = *backup == '\0' ? "" : std::string(backup).substr(0, std::strlen(backup) - 1) + "1";
+      const bool stamped = *backup != '\0' ? c.stamped_with_backup : c.stamped_without_backup;
       if (*backup != '\0') {
         params.push_back(std::string(backup) == "SONG.BAK" ? "/B" : "/S");
         write_text(box.path(backup), "old backup");
         ASSERT_EQ(chown(box.path(backup).c_str(), kRunnerUid, kRunnerGid), 0);
-        names.insert(names.begin() + (std::string(backup) < "PLIX.CFG" ? 0 : 1), backup);
+        names.push_back(backup);
+        if (stamped) names.push_back(next);
+        std::sort(names.begin(), names.end());
       }
       ChildRun run;
       if (c.as_root) {
@@ -239,7 +336,6 @@ TEST(Replacement, ModulesOfOtherOwners) {
           return level;
         });
       }
-      const bool stamped = *backup != '\0' ? c.stamped_with_backup : c.stamped_without_backup;
       const struct stat st = stat_of(box.path("SONG.MOD"));
       EXPECT_EQ(box.dir.names(), names) << what;
       if (stamped) {
@@ -249,7 +345,8 @@ TEST(Replacement, ModulesOfOtherOwners) {
         EXPECT_EQ(st.st_gid, c.group_after) << what;
         EXPECT_EQ(st.st_mode & 07777, c.mode_after) << what;
         if (*backup != '\0') {
-          EXPECT_EQ(content(box, backup), original) << what;
+          EXPECT_EQ(content(box, next), original) << what;
+          EXPECT_EQ(read_text(box.path(backup)), "old backup") << what;
         }
       } else {
         EXPECT_EQ(run.status, 1) << what << "\n" << run.out;

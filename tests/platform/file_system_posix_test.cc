@@ -812,7 +812,9 @@ INSTANTIATE_TEST_SUITE_P(Names, PosixFsTakePlace,
                                            PlaceCase{"song", 0444, "SONG.S3M", "song.s3m", 0644},
                                            PlaceCase{"Tune.mod", 0755, "TUNE.XM", "Tune.xm", 0755},
                                            PlaceCase{"tune.MOD", 0644, "TUNE.XM", "tune.XM", 0644},
-                                           PlaceCase{"song.Nst", 0644, "SONG.MOD", "song.MOD", 0644},
+                                           PlaceCase{"song.Nst", 0644, "SONG.MOD", "song.Mod", 0644},
+                                           PlaceCase{"song.nST", 0644, "SONG.MOD", "song.MOD", 0644},
+                                           PlaceCase{"Song.669", 0644, "SONG.MOD", "Song.Mod", 0644},
                                            PlaceCase{"song.669", 0644, "SONG.MOD", "song.mod", 0644},
                                            PlaceCase{"SONG.669", 0644, "SONG.MOD", "SONG.MOD", 0644},
                                            PlaceCase{"tune1.mod", 0400, "tune1.669", "tune1.669", 0600},
@@ -961,7 +963,8 @@ TEST_P(PosixFsRespell, GivesBackTheLetterCaseOfTheSameName) {
 INSTANTIATE_TEST_SUITE_P(
     Names, PosixFsRespell,
     ::testing::Values(RespellCase{{"SONGS.ARJ"}, "SONGS.ARJ", "songs.zip", "songs.arj"},
-                      RespellCase{{"SONGS.ZIP"}, "SONGS.ZIP", "Songs.Zip", "Songs.ZIP"},  // mixed case: upper
+                      RespellCase{{"SONGS.ARJ"}, "SONGS.ARJ", "Songs.Zip", "Songs.Arj"},  // a capital first
+                      RespellCase{{"SONGS.ARJ"}, "SONGS.ARJ", "Songs.zIP", "Songs.ARJ"},  // mixed case: upper
                       RespellCase{{"Ballz Song.ARJ"}, "BALLZS~1.ARJ", "Ballz Song.zip", "Ballz Song.arj"},
                       RespellCase{{"SONGS.669"}, "SONGS.669", "songs.zip", "songs.669"},
                       // Another name, a spelling that is taken, a spelling
