@@ -417,7 +417,7 @@ TEST_F(LinuxCommand, FolderTreesWithR) {
     EXPECT_EQ(run.out.find("NO VALID"), std::string::npos) << label;
     // Backups beside their modules, one PLIXMOD.BAK in each folder with /S.
     const bool per_file = label == "-r";
-    EXPECT_EQ(exists(tree / "Artist One/SONG.BAK"), per_file) << label;
+    EXPECT_EQ(exists(tree / "Artist One/song.bak"), per_file) << label;
     EXPECT_EQ(exists(tree / "Artist One/1994/deep tune.bak"), per_file) << label;
     for (const char* folder : {"", "Artist One/", "Artist One/1994/"}) {
       EXPECT_EQ(exists(tree / (std::string(folder) + "PLIXMOD.BAK")), c.single_backup) << label << folder;
