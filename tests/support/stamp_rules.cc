@@ -149,7 +149,10 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   const bool panning_in_block = panning && block >= pointers_end && block < tables_end;
   if (block < (panning_in_block ? pointers_end : tables_end)) return refused("instrument headers inside the tables");
   if (block + 80 * count > std::min(b.size(), kFirstRead)) return refused("instrument headers beyond the first block");
-  const size_t special = 16 * size_t{get16(b, 62)};
+  // The special-data pointer counts only with flag bit 7 set; without it the
+  // field is stale and copied as it is.
+  const bool has_special = (b[38] & 0x80) != 0;
+  const size_t special = has_special ? 16 * size_t{get16(b, 62)} : 0;
   if (special != 0 && special + 16 > table && special < block + 80 * count) {
     return refused("special data where the tables and instrument headers are rebuilt");
   }
@@ -549,6 +552,9 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
     if (after.size() < n || !std::equal(before.begin() + old_end, before.end(), after.end() - n)) {
       return "the module behind the instrument headers is not carried over unchanged";
     }
+  }
+  if ((before[38] & 0x80) == 0) {
+    return get16(before, 62) == get16(after, 62) ? "" : "a stale special-data parapointer changed";
   }
   const size_t special_before = 16 * size_t{get16(before, 62)}, special_after = 16 * size_t{get16(after, 62)};
   if ((special_before == 0) != (special_after == 0)) return "special-data parapointer appeared or vanished";
