@@ -191,7 +191,9 @@ Original& original_of(const ProofCase& c) {
   last.bytes = c.load();
   last.view = view_module(last.bytes);
   if (last.view) last.pcm = render_30s(last.bytes);
-  last.xmp_view = view_module_xmp(last.bytes);
+  // Files of 8,192 bytes or less are never stamped; libxmp is not asked
+  // about those fuzzing cases.
+  if (last.bytes.size() > 8192) last.xmp_view = view_module_xmp(last.bytes);
   if (last.xmp_view) {
     last.xmp_pcm = render_30s_xmp(last.bytes);
     Bytes titled = last.bytes;
