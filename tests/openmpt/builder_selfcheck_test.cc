@@ -197,6 +197,21 @@ TEST(BuilderPanning, APanningTableInsideTheBlockIsHeard) {
   EXPECT_NE(render_30s(early), render_30s(without));
 }
 
+// The instrument properties behind the sample data are read per instrument:
+// their values are heard, so the stamp proof's sound comparison tells
+// whether a stamp kept each instrument's.
+TEST(BuilderXmProperties, EachInstrumentsValuesAreHeard) {
+  XmSpec s;
+  s.instrument_names = {"one", "two", "three"};
+  s.instrument_properties = {{"..RV", 2, {0, 40, 300}}, {"..VG", 4, {16, 64, 40}}};
+  const Bytes with = build_xm(s);
+  const std::optional<ModuleView> v = view_module(with);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->instruments, 3);
+  s.instrument_properties[1].values = {40, 64, 16};
+  EXPECT_NE(render_30s(with), render_30s(build_xm(s)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builders, BuilderSelfCheck, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<BuilderCase>& info) { return info.param.name; });
 

@@ -1,6 +1,7 @@
 #include "support/stamp_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace plix::stamp_rules {
@@ -186,12 +187,78 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
 
 // ----------------------------------------------------------------- XM
 
+// An instrument property behind "XTPM": where its values end, the size of
+// one, and the value a tracker gives a new instrument (none: unknown).
+struct XmPropertyPlace {
+  size_t values_end;
+  size_t size;
+  std::optional<uint8_t> fresh;
+};
+
 struct XmWalk {
   bool complete = false;     // the walk ended exactly at the end of the file
   std::string broken;        // why it did not
   std::vector<size_t> instruments;  // offset of each instrument's size field
   std::vector<std::string> odd;     // what the rules leave to the program
+  size_t chunks = 0;                // where the chunks behind the sample data begin
+  std::vector<XmPropertyPlace> properties;
 };
+
+// OpenMPT writes each property code as a little-endian number: "VR.." is
+// stored "..RV". Only "PTTF" is written the other way round, as named.
+std::optional<uint8_t> fresh_property_value(const std::string& stored) {
+  static const std::map<std::string, uint8_t> by_name = {
+      {"VR..", 0},    {"MiP.", 0},    {"MC..", 0},    {"MP..", 0},    {"MB..", 0}, {"P...", 128}, {"GV..", 64},
+      {"FO..", 0},    {"R...", 5},    {"CS..", 0},    {"RS..", 0},    {"FM..", 255}, {"PERN", 255},
+      {"AERN", 255},  {"VERN", 255},  {"PTTL", 0},    {"PVEH", 0},    {"PVOH", 2},
+  };
+  if (stored == "PTTF") return 0;
+  const auto it = by_name.find(std::string(stored.rbegin(), stored.rend()));
+  if (it == by_name.end()) return std::nullopt;
+  return it->second;
+}
+
+// The chunks behind the sample data, from `pos` to the end: "" when they
+// walk whole, else why not.
+std::string walk_xm_chunks(const Bytes& b, size_t pos, unsigned instruments, XmWalk& w) {
+  auto id_at = [&](size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); };
+  auto song_properties = [&](size_t at) -> std::string {
+    while (at < b.size()) {
+      if (b.size() - at < 6) return "a song property cut short";
+      const size_t size = get16(b, at + 4);
+      if (b.size() - at - 6 < size) return "a song property runs past the end";
+      at += 6 + size;
+    }
+    return "";
+  };
+  while (pos < b.size()) {
+    if (b.size() - pos < 4) return str(b.size() - pos) + " bytes behind the last sample data";
+    const std::string id = id_at(pos);
+    if (id == "STPM") return song_properties(pos + 4);
+    if (id == "XTPM") {
+      pos += 4;
+      while (pos < b.size()) {
+        if (b.size() - pos < 4) return "an instrument property cut short";
+        const std::string code = id_at(pos);
+        if (code == "STPM") return song_properties(pos + 4);
+        if (b.size() - pos < 6) return "an instrument property cut short";
+        const size_t size = get16(b, pos + 4);
+        if (instruments > 0 && (b.size() - pos - 6) / instruments < size) return "an instrument property runs past the end";
+        pos += 6 + size * instruments;
+        w.properties.push_back({pos, size, fresh_property_value(code)});
+      }
+      return "";
+    }
+    const bool plugin = id[0] == 'F' && (id[1] == 'X' || std::isdigit(static_cast<unsigned char>(id[1]))) &&
+                        std::isdigit(static_cast<unsigned char>(id[2])) && std::isdigit(static_cast<unsigned char>(id[3]));
+    if (!plugin && id != "text" && id != "MIDI" && id != "PNAM" && id != "CNAM" && id != "CHFX") {
+      return "bytes behind the last sample data that are no chunk (" + id + ")";
+    }
+    if (b.size() - pos < 8 || b.size() - pos - 8 < get32(b, pos + 4)) return "chunk " + id + " runs past the end";
+    pos += 8 + size_t{get32(b, pos + 4)};
+  }
+  return "";
+}
 
 XmWalk walk_xm(const Bytes& b) {
   XmWalk w;
@@ -259,12 +326,14 @@ XmWalk walk_xm(const Bytes& b) {
       pos += d;
     }
   }
+  w.chunks = pos;
   if (!whole) {
     w.broken = "the module ends early";
-  } else if (pos != b.size()) {
+  } else if (pos != b.size() && version < 0x0104) {
     w.broken = str(b.size() - pos) + " bytes behind the last sample data";
   } else {
-    w.complete = true;
+    w.broken = walk_xm_chunks(b, pos, count, w);
+    w.complete = w.broken.empty();
   }
   return w;
 }
@@ -276,7 +345,9 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   const unsigned n = values.size();
   unsigned first = 1;  // first slot of the closing run of blank names
   for (unsigned i = 1; i <= count; ++i) {
-    if (!blank(b, w.instruments[i - 1] + 4, 22)) first = i + 1;
+    // libxmp drops an instrument it cannot read 33 bytes of: it is used.
+    const bool unread = w.instruments[i - 1] + 33 > b.size();
+    if (!blank(b, w.instruments[i - 1] + 4, 22) || unread) first = i + 1;
   }
   if (first + n - 1 > 127) {
     if (dont_kill) return refused("lines from instrument " + str(first) + " would pass instrument 127");
@@ -285,6 +356,11 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   const unsigned last = first + n - 1;
   Expected e = stamped("lines into instruments " + str(first) + " to " + str(last));
   e.appended = last > count ? last - count : 0;
+  if (e.appended) {
+    for (const XmPropertyPlace& p : w.properties) {
+      if (!p.fresh) return refused("an instrument property without a known value for new instruments");
+    }
+  }
   Bytes image = b;
   for (unsigned i = 0; i < n; ++i) {
     const unsigned slot = first + i;
@@ -293,16 +369,31 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   }
   if (e.appended) {
     put16(image, 72, last);
-    // Appended instruments take the type byte of the last existing one.
+    // Appended instruments take the type byte of the last existing one,
+    // and go in front of the chunks; each instrument property gains a
+    // new instrument's value for each.
     const uint8_t type = count ? b[w.instruments.back() + 26] : 0;
+    Bytes grown(image.begin(), image.begin() + w.chunks);
     for (unsigned slot = count + 1; slot <= last; ++slot) {
       Bytes record(33, 0);
       put32(record, 0, 33);
       put_line(record, 4, values[slot - first], 22);
       record[26] = type;
       put32(record, 29, 40);
-      image.insert(image.end(), record.begin(), record.end());
+      grown.insert(grown.end(), record.begin(), record.end());
     }
+    size_t from = w.chunks;
+    for (const XmPropertyPlace& p : w.properties) {
+      grown.insert(grown.end(), image.begin() + from, image.begin() + p.values_end);
+      for (unsigned k = 0; k < e.appended; ++k) {
+        Bytes value(p.size, 0);
+        if (p.size > 0) value[0] = *p.fresh;
+        grown.insert(grown.end(), value.begin(), value.end());
+      }
+      from = p.values_end;
+    }
+    grown.insert(grown.end(), image.begin() + from, image.end());
+    image = grown;
   }
   // Older versions keep their instruments in front of the patterns, so
   // where appended ones belong is the program's affair; for the others the
