@@ -291,6 +291,32 @@ std::vector<FixtureModule> make_all() {
     v4.version = 4;
     add("dmf_version_4", Format::kDmf, "V4.DMF", build_dmf(v4));
   }
+
+  // IT: blank sample names, then the song message with its line ends, and
+  // OpenMPT's extension data behind the samples.
+  {
+    ItSpec s;
+    add("it_no_names", Format::kIt, "BLANK.IT", build_it(s));
+    s.sample_names = names(6, "it");
+    add("it_all_named", Format::kIt, "NAMED.IT", build_it(s));
+    s.sample_names = names(3, "it");
+    s.message = "A song message\rof two lines\r";
+    add("it_message_cr", Format::kIt, "MSGCR.IT", build_it(s));
+    s.sample_names = names(6, "it");
+    s.message = "A song message\r\nof two lines";
+    add("it_message_crlf", Format::kIt, "MSGCRLF.IT", build_it(s));
+    // Song properties behind the sample data: the default tempo above 255
+    // is heard, and the properties end where the appended message's zero
+    // bytes begin.
+    s.message = "A song message\nof LF lines\n";
+    const std::string properties = "STPM..TD";
+    s.trailer.assign(properties.begin(), properties.end());
+    for (uint8_t b : {4, 0, 0x2C, 0x01, 0, 0}) s.trailer.push_back(b);  // 300
+    add("it_openmpt_extensions", Format::kIt, "EXT.IT", build_it(s));
+    s.version = 0x0889;
+    s.trailer.clear();
+    add("it_mptm_version", Format::kNone, "MPTM.IT", build_it(s));
+  }
   return all;
 }
 

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 using fixtures::read_file;
 using fixtures::write_file;
 
-constexpr Format kAllFormats[] = {Format::kMod, Format::kS3m, Format::kXm, Format::kMtm,
-                                  Format::k669, Format::kUlt, Format::kDmf};
+constexpr Format kAllFormats[] = {Format::kMod, Format::kS3m, Format::kXm,  Format::kMtm,
+                                  Format::k669, Format::kUlt, Format::kDmf, Format::kIt};
 
 struct ProofCase {
   std::string name;        // the test's name
@@ -77,7 +77,8 @@ std::vector<ProofCase> modules() {
   const fs::path corpus = PLIX_CORPUS_DIR;
   const std::pair<const char*, Format> folders[] = {
       {"mod", Format::kMod}, {"mod15", Format::kMod15}, {"s3m", Format::kS3m}, {"xm", Format::kXm},
-      {"mtm", Format::kMtm}, {"669", Format::k669},     {"ult", Format::kUlt}, {"other", Format::kNone}};
+      {"mtm", Format::kMtm}, {"669", Format::k669},     {"ult", Format::kUlt}, {"it", Format::kIt},
+      {"other", Format::kNone}};
   if (!fs::is_directory(corpus)) {
     ProofCase c;
     c.name = "corpus";
@@ -273,7 +274,7 @@ void check_view(const ProofCase& c, Original& orig, const Expected& e, const std
 
   // Names as wide as the rules write them (UNIC: 20 bytes).
   const size_t width = e.slot_width != 0 ? e.slot_width : format_info(c.format).width;
-  if (c.format == Format::kUlt || c.format == Format::kDmf) {
+  if (c.format == Format::kUlt || c.format == Format::kDmf || e.message_lines) {
     EXPECT_EQ(now.sample_names, before.sample_names);
     std::vector<std::string> want = message_lines(before.message);
     if (e.message_lines) {

@@ -407,6 +407,77 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   return e;
 }
 
+// ----------------------------------------------------------------- IT
+
+// Lines go into the blank sample names behind the last used one (25
+// characters and a NUL each); when those are too few, behind the text of
+// the song message, which moves to the end of the file behind four zero
+// bytes. OpenMPT's MPTM modules (the same signature) are not taken.
+Expected expect_it(const Bytes& b, const std::vector<std::string>& values) {
+  const unsigned version = get16(b, 40);
+  if (version >= 0x0889 && version <= 0x0FFF) return keep("version " + str(version) + ": MPTM, not taken", {0});
+  const size_t orders = get16(b, 32), instruments = get16(b, 34), samples = get16(b, 36), patterns = get16(b, 38);
+  const size_t sample_table = 192 + orders + 4 * instruments;
+  if (sample_table + 4 * (samples + patterns) > std::min(b.size(), kFirstRead)) {
+    return refused("offset tables beyond the first block");
+  }
+  std::vector<size_t> names;
+  for (size_t n = 0; n < samples; ++n) {
+    const size_t at = get32(b, sample_table + 4 * n);
+    if (at < 192 || at + 80 > b.size() || std::string(b.begin() + at, b.begin() + at + 4) != "IMPS") {
+      return refused("sample " + str(n + 1) + " has no sample header");
+    }
+    names.push_back(at + 20);
+  }
+  const unsigned n = values.size();
+  size_t used = names.size();
+  while (used > 0 && blank(b, names[used - 1], 26)) --used;
+  Bytes image = b;
+  if (used + n <= names.size()) {
+    Expected e = stamped("lines into samples " + str(used + 1) + " to " + str(used + n));
+    for (unsigned i = 0; i < n; ++i) {
+      e.slots[used + 1 + i] = i;
+      const Bytes name = stamp_line(values[i], 26 - 1);
+      std::copy(name.begin(), name.end(), image.begin() + names[used + i]);
+      image[names[used + i] + 25] = 0;
+    }
+    e.image = image;
+    return e;
+  }
+  const bool attached = (get16(b, 46) & 1) != 0;
+  const size_t length = attached ? get16(b, 54) : 0, at = get32(b, 56);
+  std::string text;
+  if (length > 0) {
+    if (at < 192 || at + length > b.size()) return refused("the song message lies outside the file");
+    text.assign(b.begin() + at, b.begin() + at + length);
+    text = text.substr(0, text.find('\0'));
+    std::fill(image.begin() + at, image.begin() + at + length, 0);
+  }
+  std::string end = "\r";
+  if (text.find("\r\n") != std::string::npos) {
+    end = "\r\n";
+  } else if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
+    end = "\n";
+  }
+  std::string message = text;
+  if (!message.empty() && message.back() != '\r' && message.back() != '\n') message += end;
+  for (unsigned i = 0; i < n; ++i) {
+    const Bytes line = stamp_line(values[i], 25);
+    message += (i > 0 ? end : "") + std::string(line.begin(), std::find(line.begin(), line.end(), 0));
+  }
+  message.push_back('\0');
+  if (message.size() > 8000) return refused("a message of " + str(message.size()) + " bytes");
+  Expected e = stamped(str(n) + " lines behind a message of " + str(text.size()) + " bytes");
+  e.message_lines = n;
+  put16(image, 46, get16(b, 46) | 1);
+  put16(image, 54, message.size());
+  put32(image, 56, b.size() + 4);
+  image.insert(image.end(), 4, 0);
+  image.insert(image.end(), message.begin(), message.end());
+  e.image = image;
+  return e;
+}
+
 // ---------------------------------------------------------------- ULT
 
 Expected expect_ult(const Bytes& b, const std::vector<std::string>& values) {
@@ -477,7 +548,8 @@ Expected expect_dmf(const Bytes& b, const std::vector<std::string>& values) {
 
 const FormatInfo& format_info(Format f) {
   static const FormatInfo kMod{"MOD", 22, ".MOD"}, kS3m{"S3M", 27, ".S3M"}, kXm{"XM", 22, ".XM"},
-      kMtm{"MTM", 22, ".MTM"}, k669{"669", 13, ".669"}, kUlt{"ULT", 32, ".ULT"}, kDmf{"DMF", 40, ".DMF"};
+      kMtm{"MTM", 22, ".MTM"}, k669{"669", 13, ".669"}, kUlt{"ULT", 32, ".ULT"}, kDmf{"DMF", 40, ".DMF"},
+      kIt{"IT", 25, ".IT"};
   switch (f) {
     case Format::kMod:
     case Format::kMod15:
@@ -495,6 +567,8 @@ const FormatInfo& format_info(Format f) {
       return kUlt;
     case Format::kDmf:
       return kDmf;
+    case Format::kIt:
+      return kIt;
   }
   return kMod;
 }
@@ -533,6 +607,8 @@ Expected expect_stamp(Format f, const Bytes& original, const std::vector<std::st
       return expect_ult(original, values);
     case Format::kDmf:
       return expect_dmf(original, values);
+    case Format::kIt:
+      return expect_it(original, values);
   }
   return keep("unknown format", {0});
 }
