@@ -63,7 +63,14 @@ struct ItSampleHeader {
   uint8_t flags;
   uint8_t volume;
   uint8_t name[26];
-  uint8_t rest[34];
+  uint8_t convert;
+  uint8_t default_panning;
+  uint8_t length[4];  // in samples
+  uint8_t loop[8];
+  uint8_t c5_speed[4];
+  uint8_t sustain_loop[8];
+  uint8_t data_at[4];
+  uint8_t vibrato[4];
 };
 static_assert(sizeof(ItSampleHeader) == 80);
 
@@ -79,6 +86,8 @@ constexpr uint16_t kFirstMptmVersion = 0x0889, kLastMptmVersion = 0x0FFF;
 constexpr uint16_t kMessageAttached = 0x0001;
 constexpr size_t kMaxMessage = 8000;
 constexpr size_t kMessageGap = 4;  // zero bytes in front of an appended message
+constexpr size_t kInstrumentHeaderSize = 554;
+constexpr uint8_t kSixteenBit = 0x02, kStereo = 0x04, kCompressed = 0x08;  // sample flags
 constexpr char kCr = '\r';
 
 uint16_t field16(const uint8_t* b, size_t at) { return le16(b + at); }
@@ -131,10 +140,32 @@ class ItStamping {
     const size_t instruments = field16(b_, offsetof(ItFileHeader, instrument_count));
     const size_t samples = field16(b_, offsetof(ItFileHeader, sample_count));
     const size_t patterns = field16(b_, offsetof(ItFileHeader, pattern_count));
-    const size_t sample_table = kHeaderSize + orders + 4 * instruments;
-    if (sample_table + 4 * (samples + patterns) > job_.file.first_read) return false;
+    const size_t instrument_table = kHeaderSize + orders;
+    const size_t sample_table = instrument_table + 4 * instruments;
+    const size_t pattern_table = sample_table + 4 * samples;
+    tables_end_ = pattern_table + 4 * patterns;
+    if (tables_end_ > job_.file.first_read) return false;
     for (size_t n = 0; n < samples; ++n) sample_at_.push_back(le32(b_ + sample_table + 4 * n));
+    for (size_t n = 0; n < instruments; ++n) take_place(le32(b_ + instrument_table + 4 * n), kInstrumentHeaderSize);
+    for (size_t n = 0; n < patterns; ++n) take_place(le32(b_ + pattern_table + 4 * n), 1);
     return true;
+  }
+
+  // The bytes from `at` on belong to a part of the module (0: none there).
+  void take_place(uint64_t at, uint64_t size) {
+    if (at != 0) places_.push_back({at, at + size});
+  }
+
+  // Where a sample header says its data lie; compressed data are known by
+  // their first byte only.
+  void take_data_place(const uint8_t* header) {
+    const uint8_t flags = header[offsetof(ItSampleHeader, flags)];
+    uint64_t size = le32(header + offsetof(ItSampleHeader, length));
+    if ((flags & kSixteenBit) != 0) size *= 2;
+    if ((flags & kStereo) != 0) size *= 2;
+    if (size == 0) return;
+    if ((flags & kCompressed) != 0) size = 1;
+    take_place(le32(header + offsetof(ItSampleHeader, data_at)), size);
   }
 
   // `n` bytes of the module at `at`, from the first read or the file.
@@ -155,6 +186,8 @@ class ItStamping {
       if (at < kHeaderSize || !read_at(at, header, sizeof(header))) return false;
       if (std::memcmp(header, kSampleSignature.data(), kSampleSignature.size()) != 0) return false;
       names_.emplace_back(reinterpret_cast<const char*>(header + kNameAt), kNameSize);
+      take_place(at, sizeof(header));
+      take_data_place(header);
     }
     last_used_ = names_.size();
     while (last_used_ > 0 && is_blank_line(names_[last_used_ - 1])) --last_used_;
@@ -182,7 +215,7 @@ class ItStamping {
     old_length_ = (special & kMessageAttached) != 0 ? field16(b_, offsetof(ItFileHeader, message_length)) : 0;
     old_at_ = le32(b_ + offsetof(ItFileHeader, message_offset));
     if (old_length_ == 0) return true;
-    if (old_at_ < kHeaderSize) return false;
+    if (!message_stands_alone()) return false;
     std::string text(old_length_, '\0');
     if (!read_at(old_at_, text.data(), old_length_)) return false;
     text_ = text.substr(0, text.find('\0'));
@@ -192,6 +225,16 @@ class ItStamping {
       line_end_ = "\n";
     }
     return true;
+  }
+
+  // The old message's bytes are cleared only where they are its own: not
+  // over the header and tables, nor over a part of the module the tables
+  // or sample headers point at.
+  bool message_stands_alone() const {
+    const uint64_t end = old_at_ + old_length_;
+    if (old_at_ < tables_end_) return false;
+    return std::none_of(places_.begin(), places_.end(),
+                        [&](const Place& p) { return p.from < end && old_at_ < p.to; });
   }
 
   // The lines as message text, one after another.
@@ -260,8 +303,14 @@ class ItStamping {
   FileSystem& fs_;
   uint8_t* b_;
   const StampLineList& lines_;
+  struct Place {
+    uint64_t from, to;
+  };
+
   uint64_t size_ = 0;
+  size_t tables_end_ = 0;
   std::vector<uint64_t> sample_at_;
+  std::vector<Place> places_;  // the parts of the module the tables point at
   std::vector<std::string> names_;  // 26 bytes each
   size_t last_used_ = 0;            // 0: none
   size_t old_length_ = 0;

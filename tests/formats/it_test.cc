@@ -135,6 +135,58 @@ TEST(ItStamper, TooFewBlankNamesPutTheLinesIntoTheMessage) {
   }
 }
 
+// A message stamped once lies at the end; other lines go behind it in turn.
+TEST(ItStamper, OtherLinesGoBehindTheStampedMessage) {
+  ItSpec recipe;
+  recipe.sample_names = names_of(6);
+  recipe.message = "old";
+  const Rerun runs = stamp_twice(kFile, fixtures::build_it(recipe), "IT", {"one"}, {"two"});
+  ASSERT_EQ(runs.again.level, 0) << runs.again.out;
+  EXPECT_EQ(message_of(runs.again.after), std::string("old\rone\rtwo") + '\0');
+  EXPECT_EQ(runs.again.after.size(), runs.once.after.size() + 4 + 12);
+}
+
+// The old message's bytes are cleared only where no other part of the
+// module lies: a message over the tables, a sample header, sample data or
+// a pattern leaves the module refused.
+TEST(ItStamper, AMessageOverOtherPartsOfTheModuleIsRefused) {
+  ItSpec recipe;
+  recipe.sample_names = names_of(6);
+  recipe.message = "old text";
+  fixtures::ItLayout layout;
+  const Bytes module = fixtures::build_it(recipe, &layout);
+  const uint32_t first_sample_data = get32(module, layout.sample_headers[0] + 72);
+  const uint32_t first_pattern = get32(module, 192 + 4 + 4 * 6);
+  struct Case {
+    const char* what;
+    uint32_t at;
+    uint16_t length;
+    bool stamped;
+  };
+  const std::vector<Case> cases = {
+      {"where it is", layout.message, 9, true},
+      {"up to the first sample header", layout.message, static_cast<uint16_t>(layout.sample_headers[0] - layout.message),
+       true},
+      {"into the first sample header", layout.message,
+       static_cast<uint16_t>(layout.sample_headers[0] - layout.message + 1), false},
+      {"over the tables", 192, 20, false},
+      {"over a pattern's start", first_pattern, 4, false},
+      {"inside sample data", first_sample_data + 10, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes odd = module;
+    fixtures::put16(odd, 54, c.length);
+    fixtures::put32(odd, 56, c.at);
+    const StampRun got = stamp(odd, {"one"});
+    if (c.stamped) {
+      EXPECT_EQ(got.level, 0) << got.out;
+    } else {
+      expect_not_stamped(got, kFile, odd);
+    }
+  }
+}
+
 TEST(ItStamper, AMessageOfMoreThan8000BytesIsRefused) {
   ItSpec recipe;
   recipe.sample_names = names_of(6);
