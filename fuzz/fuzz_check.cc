@@ -27,6 +27,7 @@ struct Signature {
 constexpr Signature kSignatures[] = {
     {Format::kS3m, 44, "SCRM"},         {Format::kDmf, 0, "DDMF"}, {Format::kXm, 0, "Extended Module:"},
     {Format::kUlt, 0, "MAS_UTrack_V"}, {Format::k669, 0, "if"},   {Format::kMtm, 0, "MTM"},
+    {Format::kIt, 0, "IMPM"},
 };
 
 // The tags that make a file a 31-sample MOD.

@@ -30,7 +30,7 @@ struct FuzzedFormat {
 };
 inline constexpr FuzzedFormat kFuzzedFormats[] = {
     {Format::kMod, "mod"}, {Format::kS3m, "s3m"}, {Format::kXm, "xm"},   {Format::kMtm, "mtm"},
-    {Format::k669, "669"}, {Format::kUlt, "ult"}, {Format::kDmf, "dmf"},
+    {Format::k669, "669"}, {Format::kUlt, "ult"}, {Format::kDmf, "dmf"}, {Format::kIt, "it"},
 };
 
 // A run's stamp lines and switches.

@@ -143,6 +143,21 @@ std::vector<Seed> xm_seeds() {
     s.sample_length = 200;
   });
   add("trailing_garbage", [](XmSpec& s) { s.trailing_garbage = 7; });
+  add("chunks", [](XmSpec& s) {
+    s.chunks = {{"text", Bytes(30, 'm')}, {"PNAM", Bytes(64, 'p')}, {"FX01", Bytes(20, 1)}, {"CHFX", Bytes(8, 0)}};
+    s.instrument_properties = {{"..RV", 2, {1, 2, 3, 4}}, {"..VG", 4, {64, 32}}, {"...R", 1, {5}}};
+    s.song_properties = {'.', '.', 'T', 'D', 4, 0, 125, 0, 0, 0};
+  });
+  add("chunks_blank_tail", [](XmSpec& s) {
+    s.instrument_names = names(6, 4);
+    s.chunks = {{"text", Bytes(10, 'm')}};
+    s.instrument_properties = {{"..K[", 1, {1}}, {"HOVP", 1, {2}}};
+  });
+  add("short_last_instrument", [](XmSpec& s) {
+    s.instrument_names = names(5, 5);
+    s.samples_per_instrument = {1, 1, 1, 1, 0};
+    s.empty_header_sizes = {33, 33, 33, 33, 29};
+  });
   add("long_samples", [](XmSpec& s) {
     s.instrument_names = names(2);
     s.sample_length = 64001;  // one block of 64,000 bytes and one more byte
@@ -234,6 +249,36 @@ std::vector<Seed> dmf_seeds() {
   return out;
 }
 
+std::vector<Seed> it_seeds() {
+  std::vector<Seed> out;
+  auto add = [&](const std::string& name, const std::function<void(ItSpec&)>& change) {
+    ItSpec s;
+    s.sample_names = names(4);
+    change(s);
+    out.push_back({name, build_it(s)});
+  };
+  add("named_4", [](ItSpec&) {});
+  add("all_blank", [](ItSpec& s) { s.sample_names = {}; });
+  add("all_named", [](ItSpec& s) { s.sample_names = names(6); });
+  add("message_cr", [](ItSpec& s) {
+    s.sample_names = names(6);
+    s.message = "a message\rof two lines\r";
+  });
+  add("message_crlf", [](ItSpec& s) {
+    s.sample_names = names(5);
+    s.message = "a message\r\nof two lines";
+  });
+  add("extensions", [](ItSpec& s) {
+    s.sample_names = names(6);
+    s.message = "lf\nlines";
+    const std::string properties = "STPM..TD";
+    s.trailer.assign(properties.begin(), properties.end());
+    for (uint8_t b : {4, 0, 0x2C, 0x01, 0, 0}) s.trailer.push_back(b);
+  });
+  add("mptm", [](ItSpec& s) { s.version = 0x0889; });
+  return out;
+}
+
 }  // namespace
 
 std::vector<Seed> seeds_for(Format format) {
@@ -253,6 +298,8 @@ std::vector<Seed> seeds_for(Format format) {
       return ult_seeds();
     case Format::kDmf:
       return dmf_seeds();
+    case Format::kIt:
+      return it_seeds();
     case Format::kNone:
       break;
   }

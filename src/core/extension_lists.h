@@ -7,7 +7,7 @@
 
 namespace plix {
 
-inline constexpr std::string_view kModuleExtensions = ".MOD.S3M.669.MTM.XM.DMF.ULT";
+inline constexpr std::string_view kModuleExtensions = ".MOD.S3M.669.MTM.XM.DMF.ULT.IT";
 
 inline bool in_extension_list(std::string_view ext, std::string_view list) {
   return !ext.empty() && list.find(ext) != std::string_view::npos;

@@ -28,7 +28,7 @@ struct OptionSet {
   std::string archiver_dir;         // UTILS, any host path
   std::string member_mask = "*.*";  // ARC_SPEC, up to 8 characters
   std::string comment_file;         // COMMENT, any host path
-  std::array<bool, kModuleTypeCount> format_enabled{true, true, true, true, true, true, true};
+  std::array<bool, kModuleTypeCount> format_enabled{true, true, true, true, true, true, true, true};
 };
 
 // The archiver programs, in the order they are looked for.

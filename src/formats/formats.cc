@@ -7,7 +7,8 @@ namespace plix {
 namespace {
 
 // In module-type order: recognition prefers the earlier type on equal
-// scores. The XM stamper reads the whole module afresh from its first byte.
+// scores. The XM stamper reads the whole module afresh from its first byte;
+// the IT stamper copies the whole module from the open file.
 constexpr std::array<Stamper, kModuleTypeCount> kStampers = {{
     {kS3m, probe_s3m, stamp_s3m, AfterStamp::kFinish, false},
     {kMod, probe_mod, stamp_mod, AfterStamp::kWriteBufferThenFinish, false},
@@ -16,6 +17,7 @@ constexpr std::array<Stamper, kModuleTypeCount> kStampers = {{
     {kXm, probe_xm, stamp_xm, AfterStamp::kReplace, true},
     {kMtm, probe_mtm, stamp_mtm, AfterStamp::kWriteBufferThenFinish, false},
     {k669, probe_six69, stamp_six69, AfterStamp::kWriteBufferThenFinish, false},
+    {kIt, probe_it, stamp_it, AfterStamp::kReplace, false},
 }};
 
 constexpr bool in_type_order() {

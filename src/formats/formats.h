@@ -28,5 +28,7 @@ bool probe_mtm(const uint8_t* block, size_t size);
 uint8_t stamp_mtm(ModuleJob& job);
 bool probe_six69(const uint8_t* block, size_t size);
 uint8_t stamp_six69(ModuleJob& job);
+bool probe_it(const uint8_t* block, size_t size);
+uint8_t stamp_it(ModuleJob& job);
 
 }  // namespace plix

@@ -5,11 +5,22 @@
 // tag. Stamp lines replace blank names behind the last used one (in a
 // 31-sample table the last names when those run out); nothing is ever
 // appended, so the module keeps its size.
+//
+// Some files carry the "M.K." tag but are other formats to libxmp, which
+// tells them by their bytes: UNIC Tracker modules keep a fine-tune in the
+// last two bytes of each name, NoiseRunner modules have no names at all
+// (their sample records fill the header), and a few modules it knows by
+// their MD5 digest and plays by rules of their own.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
+#include "core/file_io.h"
+#include "core/md5.h"
 #include "core/message.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
@@ -146,6 +157,199 @@ const Layout* find_layout(ModuleJob& job) {
   return old ? &kLayout15 : &kLayout31;
 }
 
+// ------------------------------------------------ how libxmp reads a module
+
+// The module's bytes: the first read, and behind it the file through a
+// handle of its own, so that the module file stays where the copy goes on.
+class ModuleBytes {
+ public:
+  explicit ModuleBytes(ModuleJob& job) : job_(job) {
+    if (job.file.module == kNoHandle || job.fs.size(job.file.module, &size_) != 0) size_ = job.file.first_read;
+  }
+  ~ModuleBytes() {
+    if (handle_ != kNoHandle) job_.fs.close(handle_);
+  }
+  ModuleBytes(const ModuleBytes&) = delete;
+  ModuleBytes& operator=(const ModuleBytes&) = delete;
+
+  uint64_t size() const { return size_; }
+  bool whole_in_buffer() const { return size_ <= job_.file.first_read; }
+
+  // The byte at `at`, or -1 where it cannot be read.
+  int at(uint64_t pos) {
+    if (pos < job_.file.first_read) return job_.buffer.data[pos];
+    if (pos >= size_) return -1;
+    if (pos < window_at_ || pos >= window_at_ + window_.size()) {
+      if (!fill(pos)) return -1;
+    }
+    return window_[pos - window_at_];
+  }
+
+ private:
+  bool fill(uint64_t pos) {
+    if (handle_ == kNoHandle && job_.fs.open_read(job_.file.module_path(), &handle_) != 0) {
+      handle_ = kNoHandle;
+      return false;
+    }
+    window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, size_ - pos)));
+    window_at_ = pos;
+    if (job_.fs.seek(handle_, pos) == 0 && read_exact(job_.fs, handle_, window_.data(), window_.size())) return true;
+    window_.clear();
+    return false;
+  }
+
+  static constexpr size_t kWindow = 4096;
+  ModuleJob& job_;
+  uint64_t size_ = 0;
+  Handle handle_ = kNoHandle;
+  std::vector<uint8_t> window_;
+  uint64_t window_at_ = 0;
+};
+
+constexpr size_t kSampleAt = offsetof(ModHeader, samples);
+constexpr size_t kPatternsAt = sizeof(ModHeader);
+constexpr unsigned kRowsPerPattern = 64;
+constexpr unsigned kPatternListRows = 256;  // rows of a pattern as the prowizard tests count them
+
+unsigned be16_at(const uint8_t* p) { return unsigned{p[0]} << 8 | p[1]; }
+const uint8_t* record(const uint8_t* block, size_t n) { return block + kSampleAt + sizeof(ModSampleHeader) * n; }
+
+// libxmp's MOD test: fine-tunes and volumes in range, a size that is not a
+// UNIC module's (patterns of 768 bytes), and patterns whose sample numbers
+// stay below 32 (up to two bad ones allowed).
+bool xmp_reads_as_mod(const uint8_t* block, ModuleBytes& bytes) {
+  uint64_t samples = 0;
+  for (size_t n = 0; n < 31; ++n) {
+    const uint8_t* r = record(block, n);
+    const uint8_t finetune = r[offsetof(ModSampleHeader, finetune)];
+    if ((finetune & 0xF0) != 0 && finetune != 0x20) return false;
+    if (r[offsetof(ModSampleHeader, volume)] > kMaxVolume) return false;
+    samples += 2 * be16_at(r + offsetof(ModSampleHeader, length));
+  }
+  unsigned patterns = 0;
+  for (size_t i = 0; i < kMaxSongLength; ++i) {
+    const uint8_t order = block[offsetof(ModHeader, orders) + i];
+    if (order >= kPatternCount) break;
+    patterns = std::max<unsigned>(patterns, order);
+  }
+  ++patterns;
+  if (kPatternsAt + patterns * 768ull + samples == bytes.size()) return false;
+  unsigned bad = 0;
+  for (unsigned p = 0; p < patterns; ++p) {
+    const uint64_t at = kPatternsAt + uint64_t{kPatternSize} * p;
+    if (bytes.at(at + kPatternSize - 1) < 0) return false;
+    bool ok = true;
+    for (unsigned cell = 0; cell < kRowsPerPattern * 4 && ok; ++cell) ok = bytes.at(at + 4 * cell) >> 4 <= 1;
+    bad += ok ? 0 : 1;
+  }
+  return bad <= 2;
+}
+
+// The prowizard tests' pattern list: 1 to 127 orders below 128 and zeros
+// behind them; the rows of all patterns, or 0 when it does not hold.
+unsigned pattern_list_rows(const uint8_t* block) {
+  const unsigned length = block[offsetof(ModHeader, song_length)];
+  if (length == 0 || length >= kMaxSongLength) return 0;
+  const uint8_t* orders = block + offsetof(ModHeader, orders);
+  unsigned highest = 0;
+  for (unsigned i = 0; i < kMaxSongLength; ++i) {
+    if (i < length ? orders[i] >= kPatternCount : orders[i] != 0) return 0;
+    if (i < length) highest = std::max<unsigned>(highest, orders[i]);
+  }
+  return (highest + 1) * kPatternListRows;
+}
+
+// libxmp's UNIC Tracker test: the fine-tune of each sample in the last two
+// bytes of its name, the header's own fine-tune byte 0, and patterns of
+// 3-byte cells.
+bool xmp_reads_as_unic(const uint8_t* block, ModuleBytes& bytes) {
+  unsigned sample_bytes = 0;
+  for (size_t n = 0; n < 31; ++n) {
+    const uint8_t* r = record(block, n);
+    const unsigned length = 2 * be16_at(r + offsetof(ModSampleHeader, length));
+    const unsigned loop_end =
+        2 * (be16_at(r + offsetof(ModSampleHeader, loop_start)) + be16_at(r + offsetof(ModSampleHeader, loop_length)));
+    if (length + 2 < loop_end) return false;
+    sample_bytes += length;
+    const auto finetune = static_cast<int8_t>(r[20]);
+    if (finetune < -8 || finetune > 7) return false;
+    if (r[offsetof(ModSampleHeader, finetune)] != 0 || r[offsetof(ModSampleHeader, volume)] > kMaxVolume) return false;
+  }
+  if (sample_bytes <= 2) return false;
+  const unsigned rows = pattern_list_rows(block);
+  if (rows == 0 || bytes.at(kPatternsAt + 3ull * rows - 1) < 0) return false;
+  for (unsigned i = 0; i < rows; ++i) {
+    if (bytes.at(kPatternsAt + 3ull * i) > 0x74) return false;
+  }
+  return true;
+}
+
+// libxmp's NoiseRunner test: 16-byte sample records from byte 0 and
+// patterns of its own cells.
+bool xmp_reads_as_noise_runner(const uint8_t* block, ModuleBytes& bytes) {
+  constexpr size_t kRecord = 16;
+  unsigned sample_bytes = 0;
+  for (size_t n = 0; n < 31; ++n) {
+    if (block[1 + kRecord * n] > kMaxVolume) return false;
+    sample_bytes += 2 * be16_at(block + 6 + kRecord * n);
+  }
+  if (sample_bytes == 0) return false;
+  const unsigned rows = pattern_list_rows(block);
+  if (rows == 0 || bytes.at(kPatternsAt + 4ull * rows - 1) < 0) return false;
+  for (unsigned i = 0; i < rows; ++i) {
+    const uint64_t cell = kPatternsAt + 4ull * i;
+    if (bytes.at(cell + 2) > 0x48 || (bytes.at(cell + 3) & 0x07) != 0 || (bytes.at(cell) & 0x03) != 0) return false;
+  }
+  return true;
+}
+
+// The modules libxmp plays by rules of their own, known by their digest:
+// any byte changed would change how they sound there.
+constexpr std::array<Md5Digest, 7> kKnownByDigest = {{
+    {0x36, 0x6e, 0xc0, 0xfa, 0x96, 0x2a, 0xeb, 0xee, 0x03, 0x4a, 0xa2, 0xdb, 0xaa, 0x49, 0xaa, 0xea},
+    {0x93, 0xf1, 0x46, 0xae, 0xb7, 0x58, 0xc3, 0x9d, 0x8b, 0x5f, 0xbc, 0x98, 0xbf, 0x23, 0x7a, 0x43},
+    {0x70, 0xaa, 0x03, 0x4d, 0xfb, 0x2f, 0x1f, 0x73, 0xd9, 0xfd, 0xba, 0xfe, 0x13, 0x1b, 0xb7, 0x01},
+    {0xe9, 0x98, 0x01, 0x2c, 0x70, 0x0e, 0xb4, 0x3a, 0xf0, 0x32, 0x17, 0x11, 0x30, 0x58, 0x29, 0xb2},
+    {0x51, 0x6e, 0x8d, 0xcc, 0x35, 0x7d, 0x50, 0xde, 0xa9, 0x85, 0xbe, 0xbf, 0x90, 0x2e, 0x42, 0xdc},
+    {0x5d, 0x3e, 0x1e, 0x08, 0x28, 0x52, 0x12, 0xc7, 0x17, 0x64, 0x95, 0x75, 0x98, 0xe6, 0x95, 0xc1},
+    {0x97, 0xa3, 0x7d, 0x30, 0xd7, 0xae, 0x6d, 0x50, 0xc9, 0x62, 0xe9, 0xd8, 0x87, 0x1b, 0x7e, 0x8a},
+}};
+
+enum class OtherReading : uint8_t {
+  kAsMod,        // the same names
+  kNameOf20,     // UNIC: the names' last two bytes are data
+  kNoNames,      // NoiseRunner: nothing would show
+  kByItsDigest,  // any change would be heard
+};
+
+// Only tagged "M.K." modules are taken for these. The digest is looked at
+// when the whole module is in the first read.
+OtherReading other_reading(ModuleJob& job) {
+  const uint8_t* block = job.buffer.data;
+  if (std::memcmp(block + kTagOffset, "M.K.", kTagSize) != 0) return OtherReading::kAsMod;
+  ModuleBytes bytes(job);
+  if (bytes.whole_in_buffer()) {
+    const Md5Digest digest = md5(block, job.file.first_read);
+    if (std::find(kKnownByDigest.begin(), kKnownByDigest.end(), digest) != kKnownByDigest.end()) {
+      return OtherReading::kByItsDigest;
+    }
+  }
+  // The prowizard tests come only after the MOD test failed; UNIC first.
+  if (xmp_reads_as_mod(block, bytes)) return OtherReading::kAsMod;
+  if (xmp_reads_as_unic(block, bytes)) return OtherReading::kNameOf20;
+  if (xmp_reads_as_noise_runner(block, bytes)) return OtherReading::kNoNames;
+  return OtherReading::kAsMod;
+}
+
+// The lines cut to the first `width` bytes of the names.
+StampLineList cut_lines(const StampLineList& lines, size_t width) {
+  StampLineList cut{width, {}};
+  for (const std::string& line : lines.lines) cut.lines.push_back(line.substr(0, width));
+  return cut;
+}
+
+constexpr size_t kUnicNameWidth = 20;
+
 void show_title(Console& con, const uint8_t* block) {
   show(con, kDetected);
   write_nonzero_bytes(con, block + offsetof(ModHeader, title), sizeof(ModHeader::title));
@@ -172,9 +376,15 @@ uint8_t stamp_mod(ModuleJob& job) {
   // 15-sample module ("st-01:" disk names), so those are never written over.
   const SlotRules rules{.examine_slot_1 = false,
                         .overwrite_allowed = !job.options.never_overwrite && layout != &kLayout15};
-  const NameSlotTable slots = name_slots(*layout);
-  if (carries_stamp_lines(block, slots, job.lines[kMod], rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, block, slots, job.lines[kMod], rules) ? kStampedResult : 0;
+  NameSlotTable slots = name_slots(*layout);
+  const OtherReading reading = layout == &kLayout31 ? other_reading(job) : OtherReading::kAsMod;
+  if (reading == OtherReading::kNoNames || reading == OtherReading::kByItsDigest) return 0;
+  // UNIC names end in their fine-tune: the lines take the first 20 bytes.
+  const StampLineList unic_lines = cut_lines(job.lines[kMod], kUnicNameWidth);
+  if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
+  const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
+  if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
+  return place_stamp_lines(con, block, slots, lines, rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -93,6 +93,7 @@ constexpr size_t kPatternCountAt = offsetof(S3mFileHeader, pattern_count);
 constexpr size_t kSignatureAt = offsetof(S3mFileHeader, signature);
 constexpr size_t kDefaultPanningAt = offsetof(S3mFileHeader, default_panning);
 constexpr size_t kSpecialAt = offsetof(S3mFileHeader, special);
+constexpr size_t kFlagsAt = offsetof(S3mFileHeader, flags);
 constexpr size_t kTypeAt = offsetof(S3mInstrumentHeader, type);
 constexpr size_t kSegmentAt = offsetof(S3mInstrumentHeader, memory_segment);
 constexpr size_t kLengthAt = offsetof(S3mInstrumentHeader, length);
@@ -117,6 +118,9 @@ constexpr uint8_t kPcmInstrument = 1;
 constexpr uint8_t kFullVolume = 64;
 constexpr uint32_t kMiddleC = 8363;  // the C2 speed of an appended instrument
 constexpr uint8_t kRoomFill = 128;
+// Flag bit 7: the special-data parapointer is in use. Without it the field
+// holds whatever the tracker left there and is copied as it is.
+constexpr uint8_t kSpecialDataFlag = 0x80;
 
 uint32_t sample_pointer(const uint8_t* header) {
   return uint32_t{header[kSegmentAt]} << 16 | le16(header + kSegmentAt + 1);
@@ -312,6 +316,7 @@ bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
   p->front_size = header_at(p->new_first, s.total);
   if (p->front_size > TransferBuffer::kSize) return false;
   if (!pattern_pointers_can_move(b, f, p->shift) || !sample_pointers_can_move(b, f, p->shift)) return false;
+  if ((b[kFlagsAt] & kSpecialDataFlag) == 0) return true;
   p->special = le16(b + kSpecialAt);
   // Special data in the paragraphs the rebuild writes (the parapointer
   // tables, the room and the instrument block) would be lost.

@@ -6,6 +6,13 @@
 // ends the list; where it is too short, empty instruments are appended
 // (up to 127 in all). The whole module is streamed into the work file with
 // the names changed on the way.
+//
+// Behind the sample data trackers of our time keep chunks of their own
+// (the song message, MIDI macros, pattern, channel and plugin data, and
+// OpenMPT's extended instrument and song properties). They are carried over
+// as they are; appended instruments go in front of them, and each extended
+// instrument property, which holds one value per instrument, gets a default
+// value for every appended one.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -131,15 +138,121 @@ constexpr size_t kMinPatternHeader = sizeof(XmPatternHeader);
 constexpr uint32_t kMinInstrumentHeader = offsetof(XmInstrumentHeader, sample_header_size);
 constexpr uint32_t kMinInstrumentWithSamples = sizeof(XmInstrumentHeader);
 constexpr uint32_t kSampleHeaderSize = sizeof(XmSampleHeader);
+// libxmp reads these first bytes of every instrument header at once and
+// drops an instrument that begins fewer bytes than that before the end.
+constexpr uint64_t kWholeInstrumentRead = sizeof(XmInstrumentHeader);
+
+// The chunks behind the sample data: a 4-byte id and a 4-byte size, then
+// the data; OpenMPT's extended instrument properties ("XTPM") and song
+// properties ("STPM") come last and have no size of their own. Behind
+// "XTPM", up to "STPM" or the end, each property is a 4-byte code, a
+// 2-byte size and one value of that size per instrument; behind "STPM", to
+// the end, each is a code, a 2-byte size and one value.
+constexpr size_t kChunkIdSize = 4;
+constexpr size_t kChunkSizeField = 4;
+constexpr size_t kPropertyCodeSize = 4;
+constexpr size_t kPropertySizeField = 2;
+constexpr std::string_view kInstrumentProperties = "XTPM";
+constexpr std::string_view kSongProperties = "STPM";
+// The song message, MIDI macros, pattern names, channel names and the
+// channels' plugins; plugins themselves are "FXnn" (or "Fnnn").
+constexpr std::string_view kSizedChunks[] = {"text", "MIDI", "PNAM", "CNAM", "CHFX"};
+
+// The instrument properties trackers write into XM modules, as they are
+// stored (the tracker writes each code as a little-endian number, so
+// "VR.." is stored "..RV"), with the value a tracker gives an instrument
+// it has no other value for. A property not listed here cannot be grown.
+struct InstrumentProperty {
+  std::string_view stored;
+  uint8_t value;  // the low byte; the others are 0
+};
+constexpr InstrumentProperty kKnownProperties[] = {
+    {"..RV", 0},     // volume ramping
+    {".PiM", 0},     // plugin
+    {"..CM", 0},     // MIDI channel
+    {"..PM", 0},     // MIDI program
+    {"..BM", 0},     // MIDI bank
+    {"...P", 128},   // panning, the middle
+    {"..VG", 64},    // global volume, full
+    {"..OF", 0},     // fadeout, as the appended header's
+    {"...R", 5},     // resampling: the player's default
+    {"..SC", 0},     // cutoff swing
+    {"..SR", 0},     // resonance swing
+    {"..MF", 0xFF},  // filter mode: unchanged
+    {"NREP", 0xFF},  // pitch envelope release node: none
+    {"NREA", 0xFF},  // panning envelope release node: none
+    {"NREV", 0xFF},  // volume envelope release node: none
+    {"LTTP", 0},     // pitch/tempo lock
+    {"PTTF", 0},     // pitch/tempo lock, fraction (stored as named)
+    {"HEVP", 0},     // plugin velocity handling
+    {"HOVP", 2},     // plugin volume handling: none
+};
+
+bool is_id(const uint8_t* id, std::string_view name) { return std::memcmp(id, name.data(), kChunkIdSize) == 0; }
+
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+bool is_sized_chunk(const uint8_t* id) {
+  const bool plugin = id[0] == 'F' && (id[1] == 'X' || is_digit(id[1])) && is_digit(id[2]) && is_digit(id[3]);
+  return plugin || std::any_of(std::begin(kSizedChunks), std::end(kSizedChunks),
+                               [&](std::string_view name) { return is_id(id, name); });
+}
+
+const InstrumentProperty* known_property(const uint8_t* code) {
+  for (const InstrumentProperty& p : kKnownProperties) {
+    if (is_id(code, p.stored)) return &p;
+  }
+  return nullptr;
+}
+
+// One pass over a part of the module: a scan (nothing written, long data
+// passed over unread) or a copy to the work file, which is then at `at`:
+// what comes before was copied as it is.
+class ModulePass {
+ protected:
+  ModulePass(ModuleJob& job, WindowReader& in, GatheringWriter* out, uint64_t at)
+      : job_(job), in_(in), out_(out), at_(at) {}
+
+  // `n` bytes read into `buf`, then written.
+  bool pass_small(void* buf, size_t n) { return read(buf, n) && write(buf, n); }
+
+  // `n` bytes skipped (scan) or copied in blocks (copy).
+  bool pass(uint64_t n) {
+    if (out_ == nullptr) {
+      in_.skip(n);
+      return true;
+    }
+    uint8_t* b = job_.buffer.data;
+    while (n > 0) {
+      const size_t block = static_cast<size_t>(std::min<uint64_t>(n, block_to_boundary(at_, kSampleBlock)));
+      if (!read(b, block) || !write(b, block)) return false;
+      n -= block;
+    }
+    return true;
+  }
+
+  bool read(void* buf, size_t n) { return in_.read(buf, n); }
+  bool write(const void* buf, size_t n) {
+    if (out_ == nullptr) return true;
+    at_ += n;
+    return out_->write(buf, n);
+  }
+
+  ModuleJob& job_;
+  WindowReader& in_;
+  GatheringWriter* out_;  // none for the scan
+
+ private:
+  uint64_t at_;  // where the work file is written, when copying
+};
 
 // One pass over the instruments: reads each header (behind its size field
-// at the start of the buffer), its sample headers, and either skips
-// the sample data (scan) or copies everything to the work file (copy),
-// which is then at `at`: what comes before was copied as it is.
-class InstrumentWalk {
+// at the start of the buffer), its sample headers, and passes the sample
+// data.
+class InstrumentWalk : public ModulePass {
  public:
   InstrumentWalk(ModuleJob& job, WindowReader& in, GatheringWriter* out, uint64_t at = 0)
-      : job_(job), in_(in), out_(out), at_(at) {}
+      : ModulePass(job, in, out, at) {}
 
   // Instruments 1 to n; `at_header(i)` sees instrument i's header in the
   // buffer, and may change its name, before it is passed on.
@@ -147,6 +260,7 @@ class InstrumentWalk {
   bool walk(unsigned instruments, AtHeader at_header) {
     for (unsigned i = 1; i <= instruments; ++i) {
       uint32_t size = 0;
+      header_at_ = in_.tell();
       if (!read_header(&size)) return false;
       at_header(i);
       if (!finish(size)) return false;
@@ -155,6 +269,8 @@ class InstrumentWalk {
   }
 
   uint8_t type() const { return type_; }
+  // Where the instrument in the buffer begins in the module.
+  uint64_t header_at() const { return header_at_; }
 
  private:
   // Reads an instrument's header into the buffer; false on a short read or a
@@ -178,7 +294,7 @@ class InstrumentWalk {
   // Writes the header (as the caller left it), then the samples behind it.
   bool finish(uint32_t size) {
     uint64_t data = 0;
-    return write(job_.buffer.data, size - kSizeField) && pass_sample_headers(&data) && pass_sample_data(data);
+    return write(job_.buffer.data, size - kSizeField) && pass_sample_headers(&data) && pass(data);
   }
 
   // The sample headers; `data` gets the length of the sample data behind
@@ -193,36 +309,87 @@ class InstrumentWalk {
     return true;
   }
 
-  // The scan passes over the sample data unread; the copy takes it in
-  // blocks.
-  bool pass_sample_data(uint64_t data) {
-    if (out_ == nullptr) {
-      in_.skip(data);
-      return true;
-    }
-    uint8_t* b = job_.buffer.data;
-    while (data > 0) {
-      const size_t block = static_cast<size_t>(std::min<uint64_t>(data, block_to_boundary(at_, kSampleBlock)));
-      if (!read(b, block) || !write(b, block)) return false;
-      data -= block;
+  uint64_t header_at_ = 0;
+  unsigned samples_ = 0;
+  uint32_t sample_header_size_ = 0;
+  uint8_t type_ = 0;
+};
+
+// One pass over the chunks behind the sample data, to the end of the
+// module at `end`. The copy gives every instrument property a default value
+// for each of the `appended` instruments written in front of the chunks.
+class ChunkWalk : public ModulePass {
+ public:
+  ChunkWalk(ModuleJob& job, WindowReader& in, GatheringWriter* out, uint64_t at, uint64_t end, unsigned instruments,
+            unsigned appended)
+      : ModulePass(job, in, out, at), end_(end), instruments_(instruments), appended_(appended) {}
+
+  // True when the chunks are ones trackers write and end exactly at the end.
+  bool walk() {
+    while (left() > 0) {
+      uint8_t id[kChunkIdSize];
+      if (!pass_small(id, sizeof(id))) return false;
+      if (is_id(id, kInstrumentProperties)) return walk_instrument_properties();
+      if (is_id(id, kSongProperties)) return walk_song_properties();
+      uint8_t size[kChunkSizeField];
+      if (!is_sized_chunk(id) || !pass_small(size, sizeof(size))) return false;
+      if (!pass_within(le32(size))) return false;
     }
     return true;
   }
 
-  bool read(void* buf, size_t n) { return in_.read(buf, n); }
-  bool write(const void* buf, size_t n) {
-    if (out_ == nullptr) return true;
-    at_ += n;
-    return out_->write(buf, n);
+  // Whether every instrument property is one whose default value is known.
+  bool all_known() const { return all_known_; }
+  // The bytes one more instrument adds to the instrument properties.
+  uint64_t growth() const { return growth_; }
+
+ private:
+  uint64_t left() const { return end_ > in_.tell() ? end_ - in_.tell() : 0; }
+
+  // Data of `n` bytes, which must end within the module.
+  bool pass_within(uint64_t n) { return n <= left() && pass(n); }
+
+  bool walk_instrument_properties() {
+    while (left() > 0) {
+      uint8_t code[kPropertyCodeSize];
+      if (!pass_small(code, sizeof(code))) return false;
+      if (is_id(code, kSongProperties)) return walk_song_properties();
+      uint8_t size_field[kPropertySizeField];
+      if (!pass_small(size_field, sizeof(size_field))) return false;
+      const uint16_t size = le16(size_field);
+      const InstrumentProperty* known = known_property(code);
+      all_known_ = all_known_ && known != nullptr;
+      growth_ += size;
+      if (!pass_within(uint64_t{size} * instruments_) || !append_defaults(known, size)) return false;
+    }
+    return true;
   }
 
-  ModuleJob& job_;
-  WindowReader& in_;
-  GatheringWriter* out_;  // none for the scan
-  uint64_t at_;  // where the work file is written, when copying
-  unsigned samples_ = 0;
-  uint32_t sample_header_size_ = 0;
-  uint8_t type_ = 0;
+  bool append_defaults(const InstrumentProperty* known, uint16_t size) {
+    if (out_ == nullptr || appended_ == 0 || size == 0) return true;
+    if (known == nullptr) return false;
+    uint8_t* b = job_.buffer.data;
+    std::memset(b, 0, size);
+    b[0] = known->value;
+    for (unsigned k = 0; k < appended_; ++k) {
+      if (!write(b, size)) return false;
+    }
+    return true;
+  }
+
+  bool walk_song_properties() {
+    while (left() > 0) {
+      uint8_t field[kPropertyCodeSize + kPropertySizeField];
+      if (!pass_small(field, sizeof(field)) || !pass_within(le16(field + kPropertyCodeSize))) return false;
+    }
+    return true;
+  }
+
+  uint64_t end_;
+  unsigned instruments_;
+  unsigned appended_;
+  bool all_known_ = true;
+  uint64_t growth_ = 0;
 };
 
 // One module stamped: the phases in the order they run, each false where the
@@ -238,9 +405,9 @@ class XmStamping {
     if (!check_version() || !copy_song_header() || !copy_patterns()) return 0;
     if (!find_final_blank_run()) return 0;
     if (carries_lines()) return report_already_stamped(job_.con);
-    if (!decide_where_lines_go()) return 0;
-    if (!copy_instruments_with_lines() || !module_copied_whole()) return 0;
-    if (!append_empty_instruments() || !write_instrument_count()) return 0;
+    if (!decide_where_lines_go() || !chunks_can_follow()) return 0;
+    if (!copy_instruments_with_lines() || !append_empty_instruments() || !copy_chunks()) return 0;
+    if (!module_copied_whole() || !write_instrument_count()) return 0;
     replaced_.show(job_.con);
     return kStampedResult;
   }
@@ -255,6 +422,7 @@ class XmStamping {
     }
     in_.emplace(fs_, file_.module, 0);
     if (!in_->read(b_, sizeof(XmFileHeader))) return false;
+    if (fs_.size(file_.module, &module_size_) != 0) return false;
     if (!create_work_file(job_)) return false;
     out_.emplace(fs_, file_.work);
     write_nonzero_bytes(job_.con, b_ + offsetof(XmFileHeader, name), sizeof(XmFileHeader::name));
@@ -311,18 +479,23 @@ class XmStamping {
 
   // Scans the instruments for the first slot of the blank names that end the
   // list, and the type byte that appended instruments copy; keeps the names
-  // the lines may already be in.
+  // the lines may already be in. An instrument too close to the end for a
+  // player to read it whole shows no name: it counts as used, and the lines
+  // go into instruments behind it.
   bool find_final_blank_run() {
     InstrumentWalk scan(job_, *in_, nullptr);
-    return scan.walk(instruments_, [&](unsigned i) {
+    const bool walked = scan.walk(instruments_, [&](unsigned i) {
       const uint8_t* name = b_ + kInstrumentNameAt;
-      if (!is_blank_line(name, kNameSize)) first_ = i + 1;
+      const bool unread = module_size_ < scan.header_at() + kWholeInstrumentRead;
+      if (!is_blank_line(name, kNameSize) || unread) first_ = i + 1;
       last_type_ = scan.type();
-      names_.add(name);
+      names_.add(name, unread);
       if (i + kTopSlots > kMaxSlot && i <= kMaxSlot) {
         top_names_[i + kTopSlots - kMaxSlot - 1].assign(name, name + kNameSize);
       }
     });
+    chunks_at_ = in_->tell();
+    return walked;
   }
 
   // Whether the names up to the last named one end with the lines or, where
@@ -357,6 +530,20 @@ class XmStamping {
     return true;
   }
 
+  unsigned appended() const { return last_ > instruments_ ? last_ - instruments_ : 0; }
+
+  // Bytes behind the last sample data are carried over only when they are
+  // chunks walked whole, and instruments appended in front of them only when
+  // every instrument property can take a value for each.
+  bool chunks_can_follow() {
+    if (chunks_at_ >= module_size_) return true;
+    in_->seek(chunks_at_);
+    ChunkWalk scan(job_, *in_, nullptr, 0, module_size_, instruments_, 0);
+    if (!scan.walk()) return false;
+    growth_ = scan.growth();
+    return appended() == 0 || scan.all_known();
+  }
+
   // Back to the first instrument; from the first slot on, names take lines
   // while there are lines left.
   bool copy_instruments_with_lines() {
@@ -368,16 +555,16 @@ class XmStamping {
     });
   }
 
-  // Only a module copied to its last byte is ever replaced.
+  // Only a module copied to its last byte, with nothing but the appended
+  // instruments and their property values added, is ever replaced.
   bool module_copied_whole() {
-    uint64_t module_size = 0;
     uint64_t work_size = 0;
-    if (!out_->flush()) return false;
-    if (fs_.size(file_.module, &module_size) != 0 || fs_.size(file_.work, &work_size) != 0) return false;
-    return module_size == work_size;
+    if (!out_->flush() || fs_.size(file_.work, &work_size) != 0) return false;
+    return work_size == module_size_ + appended() * (sizeof(XmInstrumentHeader) + growth_);
   }
 
-  // The slots behind the module's last instrument, up to the last line's.
+  // The slots behind the module's last instrument, up to the last line's,
+  // in front of the chunks.
   bool append_empty_instruments() {
     for (unsigned slot = instruments_ + 1; slot <= last_; ++slot) {
       XmInstrumentHeader appended{};
@@ -389,7 +576,15 @@ class XmStamping {
       put_le32(appended.sample_header_size, kSampleHeaderSize);
       if (!out_->write(&appended, sizeof(XmInstrumentHeader))) return false;
     }
-    return out_->flush();
+    return true;
+  }
+
+  // The module's instruments end where its chunks begin.
+  bool copy_chunks() {
+    if (chunks_at_ >= module_size_) return true;
+    const uint64_t at = chunks_at_ + appended() * sizeof(XmInstrumentHeader);
+    ChunkWalk copy(job_, *in_, &*out_, at, module_size_, instruments_, appended());
+    return copy.walk();
   }
 
   bool write_instrument_count() {
@@ -411,7 +606,10 @@ class XmStamping {
   unsigned song_length_ = 0;
   unsigned patterns_ = 0;
   unsigned instruments_ = 0;
+  uint64_t module_size_ = 0;
   uint64_t first_instrument_ = 0;  // module offset of instrument 1's header
+  uint64_t chunks_at_ = 0;         // behind the last instrument's sample data
+  uint64_t growth_ = 0;            // bytes each appended instrument adds to the chunks
   unsigned first_ = 1;             // the slot that takes line 1
   unsigned last_ = 0;              // the slot that takes the last line
   uint8_t last_type_ = 0;

@@ -117,7 +117,12 @@ int unicode_to_cp437(uint32_t cp) {
   return lo < table.size() && table[lo].first == cp ? table[lo].second : -1;
 }
 
-std::optional<std::string> utf8_to_cp437(std::string_view text) {
+namespace {
+
+// Well-formed UTF-8 with characters beyond ASCII, each mapped by `to_byte`
+// (-1: none, written '?'); nothing for any other text.
+template <typename ToByte>
+std::optional<std::string> from_utf8(std::string_view text, ToByte to_byte) {
   std::string out;
   bool beyond_ascii = false;
   for (size_t i = 0; i < text.size();) {
@@ -125,12 +130,24 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     const size_t n = decode_utf8(text.substr(i), &cp);
     if (n == 0) return std::nullopt;
     beyond_ascii = beyond_ascii || cp >= 0x80;
-    const int byte = unicode_to_cp437(cp);
+    const int byte = to_byte(cp);
     out += byte < 0 ? '?' : static_cast<char>(byte);
     i += n;
   }
   if (!beyond_ascii) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) { return from_utf8(text, unicode_to_cp437); }
+
+std::optional<std::string> utf8_to_latin1(std::string_view text) {
+  constexpr uint32_t kFirstC1 = 0x80, kFirstPrintable = 0xA0, kLast = 0xFF;
+  return from_utf8(text, [](uint32_t cp) {
+    const bool c1 = cp >= kFirstC1 && cp < kFirstPrintable;
+    return c1 || cp > kLast ? -1 : static_cast<int>(cp);
+  });
 }
 
 }  // namespace plix

@@ -28,4 +28,8 @@ size_t utf8_char_length(std::string_view text);
 // its bytes.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 
+// The same in ISO-8859-1, the Amiga's character set ('?' for a character
+// beyond it, and for its C1 control codes).
+std::optional<std::string> utf8_to_latin1(std::string_view text);
+
 }  // namespace plix

@@ -88,7 +88,7 @@ struct FormatSwitch {
 };
 constexpr FormatSwitch kFormatSwitches[] = {
     {"DONT_DO_MOD", kMod}, {"DONT_DO_MTM", kMtm}, {"DONT_DO_669", k669}, {"DONT_DO_XM", kXm},
-    {"DONT_DO_DMF", kDmf}, {"DONT_DO_ULT", kUlt}, {"DONT_DO_S3M", kS3m},
+    {"DONT_DO_DMF", kDmf}, {"DONT_DO_ULT", kUlt}, {"DONT_DO_S3M", kS3m}, {"DONT_DO_IT", kIt},
 };
 
 struct NamedValue {
@@ -123,9 +123,11 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
 
   for (ModuleType type : kKeywordOrder) {
     if (keyword == kModuleTypes[type].keyword) {
-      // UTF-8, as Linux editors write it, becomes the PC characters that
-      // trackers show, before the line is cut to its width.
-      const std::optional<std::string> pc_text = utf8_to_cp437(whole_value);
+      // UTF-8, as Linux editors write it, becomes the characters that
+      // players show for the format, before the line is cut to its width.
+      const std::optional<std::string> pc_text = kModuleTypes[type].encoding == TextEncoding::kLatin1
+                                                     ? utf8_to_latin1(whole_value)
+                                                     : utf8_to_cp437(whole_value);
       lines->add(type, pc_text ? std::string_view(*pc_text) : raw_value, heap);
       return true;
     }

@@ -325,9 +325,10 @@ TEST_F(LinuxCommand, TheUsersOwnConfiguration) {
 
 TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
   module("song.mod");
+  // MOD names are read as ISO-8859-1, as the Amiga wrote them.
   write_text(dir / "PLIX.CFG", "MOD  Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\n");
   EXPECT_EQ(run_binary(dir.path(), {"song.mod"}, kNoPath).status, 0);
-  EXPECT_EQ(name_at(fixtures::read_file(dir / "song.mod"), 3), padded(" Gr\x81\xe1" "e aus K\x94ln"));
+  EXPECT_EQ(name_at(fixtures::read_file(dir / "song.mod"), 3), padded(" Gr\xfc\xdf" "e aus K\xf6ln"));
 }
 
 // The DOS budget held about 1,180 list entries; here a folder of 10,000

@@ -2,6 +2,7 @@
 // the lines, what is printed, and that no other byte of the module changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,81 @@ TEST(ModStamper, RefusesAModuleWithoutTagWhoseLayoutIsUnclear) {
     module[c.at] = c.value;
     const StampRun got = stamp(module, 1, {"/NO_MOD_SIG"});
     expect_not_stamped(got, kFile, module, kTitleLead);
+  }
+}
+
+// ------------------------------------------------ what libxmp reads in the names
+
+const std::string kFullWidth = "abcdefghijklmnopqrstuvwxyz";  // cut to 22 bytes
+
+// An "M.K." module shaped as UNIC Tracker writes it: 768-byte patterns (the
+// file's size says so), the header's fine-tune bytes 0 and the fine-tune in
+// the names' last two bytes. Sample 5's name is blank but for its fine-tune.
+Bytes unic_shaped() {
+  ModSpec recipe;
+  recipe.sample_names = named({1, 2, 3});
+  recipe.sample_lengths = std::vector<uint32_t>(5, 1000);
+  Bytes module = fixtures::build_mod(recipe);
+  const unsigned patterns = 2;
+  std::fill(module.begin() + 1084, module.begin() + 1084 + 1024 * patterns, 0);
+  module.erase(module.begin() + 1084, module.begin() + 1084 + 256 * patterns);
+  for (unsigned n = 1; n <= 31; ++n) module[20 + 30 * (n - 1) + 24] = 0;
+  module[20 + 30 * 4 + 20] = 0xFF;
+  module[20 + 30 * 4 + 21] = 0xF9;
+  return module;
+}
+
+// libxmp reads such a module as UNIC: the lines go into the first 20 bytes
+// of the names, and the last two stay as they were. A name blank in its
+// first 20 bytes is blank.
+TEST(ModStamper, UnicModulesKeepTheLastTwoBytesOfEachName) {
+  const Bytes module = unic_shaped();
+  const std::vector<std::string> lines = {kFullWidth, "short"};
+  const StampRun got = stamp_file(kFile, module, "MOD", lines);
+  Bytes want = module;
+  const NameSlots first20{20, 30, 20};
+  want = first20.with_lines(want, lines, {4, 5});
+  EXPECT_EQ(got.level, 0) << got.out;
+  EXPECT_TRUE(got.after == want) << "only the first 20 bytes of names 4 and 5 change";
+  EXPECT_EQ(got.after[20 + 30 * 4 + 20], 0xFF);
+
+  // Stamped once, the module carries the lines.
+  const StampRun again = stamp_file(kFile, got.after, "MOD", lines);
+  EXPECT_NE(again.out.find("Module is already stamped with these lines !"), std::string::npos) << again.out;
+}
+
+// The same module read as a MOD by libxmp (its size that of 1024-byte
+// patterns) takes whole lines.
+TEST(ModStamper, AModOfTheSameNamesTakesWholeLines) {
+  ModSpec recipe;
+  recipe.sample_names = named({1, 2, 3});
+  const Bytes module = fixtures::build_mod(recipe);
+  expect_stamped_in(stamp_file(kFile, module, "MOD", {kFullWidth}), kFile, module, kSlots, 31, {kFullWidth}, {4});
+}
+
+// Real modules of the corpus that libxmp reads otherwise: as UNIC (20
+// characters), as NoiseRunner (no names: refused) and by its digest (any
+// change is heard: refused).
+TEST(ModStamper, RealModulesLibxmpReadsOtherwise) {
+  const std::string corpus = PLIX_CORPUS_DIR;
+  struct Case {
+    const char* file;
+    bool stamped;
+  };
+  const std::vector<Case> cases = {{"mod/mod.sad-song", true}, {"mod/WOC92.NRU", false}, {"mod/ode2ptk.mod", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = corpus + "/" + c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "the corpus file " << path << " is missing";
+    const Bytes module = fixtures::read_file(path);
+    const StampRun got = stamp_file(kFile, module, "MOD", {kFullWidth});
+    if (!c.stamped) {
+      expect_not_stamped(got, kFile, module);
+      continue;
+    }
+    // Behind sample 3: the names after it hold at most a fine-tune.
+    const NameSlots first20{20, 30, 20};
+    EXPECT_TRUE(got.after == first20.with_lines(module, {kFullWidth}, {4})) << got.out;
   }
 }
 

@@ -174,8 +174,9 @@ void expect_rebuilt(const Bytes& old, const StampRun& got, unsigned first, unsig
                 slice(old, 16 * size_t{sample_pointer(old.data() + header_at(old, n))}, length))
         << "sample data of instrument " << n;
   }
-  const uint16_t special = get16(old, 62);
-  EXPECT_EQ(get16(neu, 62), moved(special));
+  // Only with flag bit 7 set does the special-data pointer count and move.
+  const uint16_t special = (old[38] & 0x80) != 0 ? get16(old, 62) : 0;
+  EXPECT_EQ(get16(neu, 62), special != 0 ? moved(special) : get16(old, 62));
   if (special != 0) {
     EXPECT_EQ(slice(neu, 16 * size_t{moved(special)}, 16), slice(old, 16 * size_t{special}, 16)) << "special data";
   }
@@ -355,7 +356,11 @@ TEST(S3mStamper, ParapointersBehindTheBlockFollowIt) {
                }),
        {}},
       {"special data behind the block", recipe_of(ten, [&](S3mSpec& s) { s.special_data = true; }), {}},
-      {"special data in front of the block stays", recipe_of(ten), {{62, 1}}},
+      {"special data in front of the block stays", recipe_of(ten), {{62, 1}, {38, 0x80}}},
+      // The pointer is stale without the flag: it is copied as it is.
+      {"a stale pointer behind the block stays", recipe_of(ten), {{62, 100}}},
+      {"a stale pointer into the block stays", recipe_of(ten), {{62, 57}}},
+      {"a stale pointer into the tables stays", recipe_of(ten), {{62, 7}}},
       {"an empty sample pointing in front of the block stays", recipe_of(ten), {{224, 0}, {226, 0}, {222, 1}}},
   };
   for (const Case& c : cases) {
@@ -396,21 +401,23 @@ TEST(S3mStamper, RefusesParapointersThatWouldOverflow) {
     const char* what;
     size_t at;
     uint16_t value;
-    bool stamped;  // with a shift of 26
+    uint16_t flags;  // bit 7: the special data is in use
+    uint16_t after;  // 0: refused with a shift of 26
   };
   const std::vector<Case> cases = {
-      {"a pattern at 0xFFE5 moves to 0xFFFF", pattern_1, 0xFFE5, true},
-      {"a pattern at 0xFFE6", pattern_1, 0xFFE6, false},
-      {"special data at 0xFFE5 moves to 0xFFFF", 62, 0xFFE5, true},
-      {"special data at 0xFFE6", 62, 0xFFE6, false},
+      {"a pattern at 0xFFE5 moves to 0xFFFF", pattern_1, 0xFFE5, 0, 0xFFFF},
+      {"a pattern at 0xFFE6", pattern_1, 0xFFE6, 0, 0},
+      {"special data at 0xFFE5 moves to 0xFFFF", 62, 0xFFE5, 0x80, 0xFFFF},
+      {"special data at 0xFFE6", 62, 0xFFE6, 0x80, 0},
+      {"a stale special-data pointer at 0xFFE6 stays", 62, 0xFFE6, 0, 0xFFE6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes bent = patched(module, {{c.at, c.value}});
+    const Bytes bent = patched(module, {{c.at, c.value}, {38, c.flags}});
     const StampRun got = stamp(bent, 5);
-    if (c.stamped) {
+    if (c.after != 0) {
       expect_rebuilt(bent, got, 11, 5, 26);
-      EXPECT_EQ(get16(got.after, c.at == 62 ? 62 : pattern_table(got.after) + 2), 0xFFFF);
+      EXPECT_EQ(get16(got.after, c.at == 62 ? 62 : pattern_table(got.after) + 2), c.after);
     } else {
       expect_refused(got, bent);
     }
@@ -524,9 +531,9 @@ TEST(S3mStamper, RefusesModulesThatDoNotFitTheRebuild) {
       {"a pattern inside the block", patched(ten, {{119, 57}})},
       {"a pattern in front of the block", patched(ten, {{121, 7}})},
       {"sample data in front of the block's end", pcm_in_front},
-      {"special data in the paragraph of the first parapointers", patched(ten, {{62, 6}})},
-      {"special data in the pattern parapointers", patched(ten, {{62, 7}})},
-      {"special data inside the block", patched(ten, {{62, 57}})},
+      {"special data in the paragraph of the first parapointers", patched(ten, {{62, 6}, {38, 0x80}})},
+      {"special data in the pattern parapointers", patched(ten, {{62, 7}, {38, 0x80}})},
+      {"special data inside the block", patched(ten, {{62, 57}, {38, 0x80}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,6 +23,7 @@ using fixtures::put32;
 using fixtures::read_file;
 using fixtures::write_file;
 using fixtures::XmLayout;
+using fixtures::XmProperty;
 using fixtures::XmSpec;
 
 constexpr size_t kNameWidth = 22;
@@ -430,6 +431,190 @@ TEST(XmStamper, WalksTheLayoutsItKnowsAndRefusesTheRest) {
     EXPECT_EQ(read_file(box.path("SONG.XM")), c.stamped ? expected_xm(module, layout, 3, 1, 3, type_of(1)) : module)
         << c.what;
     EXPECT_EQ(box.dir.names(), kUntouched) << c.what;
+  }
+}
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Chunks as trackers write them behind the sample data, the instrument
+// properties with values of their own for each instrument.
+XmSpec chunked_recipe(std::vector<std::string> names) {
+  XmSpec recipe = xm_recipe(std::move(names));
+  recipe.chunks = {{"text", bytes_of("A song message\rof two lines")},
+                   {"MIDI", Bytes(100, 'm')},
+                   {"PNAM", bytes_of(std::string(64, 'p'))},
+                   {"CNAM", bytes_of(std::string(40, 'c'))},
+                   {"FX00", Bytes(70, 7)},
+                   {"F123", Bytes(3, 1)},
+                   {"CHFX", Bytes(16, 0)}};
+  recipe.instrument_properties = {{"..RV", 2, {300, 2, 3}}, {"..VG", 4, {20, 64, 30}}, {"...R", 4, {1, 5, 2}},
+                                  {"HOVP", 1, {0, 1, 3}}};
+  recipe.song_properties = {'.', '.', 'T', 'D', 4, 0, 125, 0, 0, 0, '.', 'B', 'P', 'R', 1, 0, 4};
+  return recipe;
+}
+
+// The recipe as the rules leave it stamped: lines 1, 2, ... in slots first,
+// first + 1, ...; slots behind the last instrument appended as instruments
+// without samples of the last one's type, each property given `defaults`
+// (one per property) for them.
+XmSpec stamped_recipe(XmSpec recipe, unsigned first, unsigned lines, const std::vector<uint32_t>& defaults) {
+  const size_t existing = recipe.instrument_names.size();
+  const uint8_t type = existing == 0 ? 0 : recipe.instrument_types.back();
+  recipe.samples_per_instrument.resize(existing, recipe.default_samples);
+  for (unsigned k = 1; k <= lines; ++k) {
+    const unsigned slot = first + k - 1;
+    if (slot > recipe.instrument_names.size()) {
+      recipe.instrument_names.emplace_back();
+      recipe.samples_per_instrument.push_back(0);
+      recipe.instrument_types.push_back(type);
+    }
+    recipe.instrument_names[slot - 1] = "stamp " + std::to_string(k);
+  }
+  for (size_t p = 0; p < recipe.instrument_properties.size(); ++p) {
+    std::vector<uint32_t>& values = recipe.instrument_properties[p].values;
+    values.resize(existing, 0);
+    values.resize(recipe.instrument_names.size(), defaults[p]);
+  }
+  return recipe;
+}
+
+// Names only: the chunks are copied as they are. Instruments appended go in
+// front of them, and each instrument property gains a value for each.
+TEST(XmStamper, ChunksBehindTheSampleDataFollowTheInstruments) {
+  const std::vector<Placement> cases = {
+      {"names only", {"lead", "", "", ""}, 3, 2, 4},
+      {"one appended", {"lead", "bass", ""}, 2, 3, 4},
+      {"17 appended", {"lead", "bass", "pad"}, 17, 4, 20},
+      {"no name set", {"", "", ""}, 5, 1, 5},
+  };
+  const std::vector<uint32_t> defaults = {0, 64, 5, 2};
+  for (const Placement& c : cases) {
+    SCOPED_TRACE(c.what);
+    const XmSpec recipe = chunked_recipe(c.names);
+    const Bytes module = fixtures::build_xm(recipe);
+    Sandbox box;
+    EXPECT_EQ(stamp(box, module, c.lines), 0);
+    EXPECT_EQ(read_file(box.path("SONG.XM")), fixtures::build_xm(stamped_recipe(recipe, c.first, c.lines, defaults)));
+    EXPECT_EQ(box.dir.names(), kUntouched);
+  }
+}
+
+// Every instrument property trackers write into XM modules, of the sizes
+// they have been written in, gets the value a tracker gives a new
+// instrument.
+TEST(XmStamper, AppendedInstrumentsTakeEachPropertysDefault) {
+  const std::vector<std::pair<XmProperty, uint32_t>> known = {
+      {{"..RV", 2}, 0},    {{".PiM", 1}, 0},    {{"..CM", 1}, 0},    {{"..PM", 1}, 0},   {{"..BM", 2}, 0},
+      {{"...P", 4}, 128},  {{"..VG", 4}, 64},   {{"..OF", 4}, 0},    {{"...R", 4}, 5},   {{"...R", 1}, 5},
+      {{"..SC", 1}, 0},    {{"..SR", 1}, 0},    {{"..MF", 1}, 0xFF}, {{"NREP", 1}, 0xFF}, {{"NREA", 1}, 0xFF},
+      {{"NREV", 1}, 0xFF}, {{"LTTP", 2}, 0},    {{"PTTF", 2}, 0},    {{"HEVP", 1}, 0},   {{"HOVP", 1}, 2},
+      {{"HOVP", 4}, 2},    {{"..VG", 0}, 64},
+  };
+  XmSpec recipe = xm_recipe({"lead", "bass"});
+  std::vector<uint32_t> defaults;
+  for (const auto& [property, value] : known) {
+    XmProperty p = property;
+    p.values = {7, 9};
+    recipe.instrument_properties.push_back(p);
+    defaults.push_back(value);
+  }
+  const Bytes module = fixtures::build_xm(recipe);
+  Sandbox box;
+  EXPECT_EQ(stamp(box, module, 3), 0);
+  EXPECT_EQ(read_file(box.path("SONG.XM")), fixtures::build_xm(stamped_recipe(recipe, 3, 3, defaults)));
+}
+
+// What cannot be walked whole to the end of the module, or grown where
+// instruments would be appended, leaves the module as it was.
+TEST(XmStamper, ChunksItCannotWalkWholeLeaveTheModule) {
+  struct Case {
+    const char* what;
+    std::function<void(XmSpec&)> change;
+    std::function<void(Bytes&)> patch;
+    bool names_only_stamped;  // with a blank name for the line
+    bool appended_stamped;    // with the line appended
+  };
+  const auto none = [](Bytes&) {};
+  const std::vector<Case> cases = {
+      {"as built", [](XmSpec&) {}, none, true, true},
+      {"chunks only", [](XmSpec& s) { s.instrument_properties.clear(); s.song_properties.clear(); }, none, true, true},
+      {"instrument properties only", [](XmSpec& s) { s.chunks.clear(); s.song_properties.clear(); }, none, true, true},
+      {"song properties only", [](XmSpec& s) { s.chunks.clear(); s.instrument_properties.clear(); }, none, true, true},
+      {"XTPM with no property", [](XmSpec& s) { s.instrument_properties.clear(); },
+       [](Bytes& b) {
+         // "XTPM" in front of "STPM" and the song properties.
+         const Bytes id = bytes_of("XTPM");
+         b.insert(b.end() - 21, id.begin(), id.end());
+       },
+       true, true},
+      {"an unknown property", [](XmSpec& s) { s.instrument_properties.push_back({"..K[", 2, {1, 2}}); }, none, true,
+       false},
+      {"an unknown chunk", [](XmSpec& s) { s.chunks.push_back({"MODU", Bytes(8, 0)}); }, none, false, false},
+      {"a plugin chunk of another name", [](XmSpec& s) { s.chunks.push_back({"FXA1", Bytes(8, 0)}); }, none, false,
+       false},
+      {"a chunk running past the end", [](XmSpec& s) { s.instrument_properties.clear(); s.song_properties.clear(); },
+       [](Bytes& b) { b.pop_back(); }, false, false},
+      {"a property running past the end", [](XmSpec& s) { s.song_properties.clear(); }, [](Bytes& b) { b.pop_back(); },
+       false, false},
+      {"a song property running past the end", [](XmSpec&) {}, [](Bytes& b) { b.pop_back(); }, false, false},
+      {"a byte behind the song properties", [](XmSpec& s) { s.trailing_garbage = 1; }, none, false, false},
+      {"three bytes behind the sample data", [](XmSpec& s) { s = xm_recipe(s.instrument_names); s.trailing_garbage = 3; },
+       none, false, false},
+  };
+  for (const Case& c : cases) {
+    for (bool names_only : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (names_only ? ", names only" : ", appended"));
+      XmSpec recipe = chunked_recipe(names_only ? std::vector<std::string>{"lead", "", ""}
+                                                : std::vector<std::string>{"lead", "bass", "pad"});
+      c.change(recipe);
+      Bytes module = fixtures::build_xm(recipe);
+      c.patch(module);
+      Sandbox box;
+      const int level = stamp(box, module, 1);
+      const Bytes after = read_file(box.path("SONG.XM"));
+      if (names_only ? c.names_only_stamped : c.appended_stamped) {
+        EXPECT_EQ(level, 0);
+        EXPECT_GT(after.size(), module.size() - (names_only ? 1 : 0));
+        EXPECT_EQ(after.size() == module.size(), names_only);
+      } else {
+        EXPECT_EQ(level, 1);
+        EXPECT_EQ(after, module);
+      }
+      EXPECT_EQ(box.dir.names(), kUntouched);
+    }
+  }
+}
+
+// libxmp reads the first 33 bytes of an instrument header at once and drops
+// an instrument that ends the module sooner: such an instrument counts as
+// used, and the lines go behind it, where libxmp reads them and it.
+TEST(XmStamper, AnInstrumentTooShortToReadAtTheEndTakesNoLine) {
+  struct Case {
+    const char* what;
+    uint32_t header;   // of the last instrument, which has no samples
+    bool chunks;       // behind it
+    unsigned first;    // the slot of line 1
+  };
+  const std::vector<Case> cases = {
+      {"29 bytes ending the module", 29, false, 3},
+      {"32 bytes ending the module", 32, false, 3},
+      {"33 bytes ending the module", 33, false, 2},
+      {"29 bytes, chunks behind", 29, true, 2},
+  };
+  for (const Case& c : cases) {
+    for (unsigned lines : {1u, 3u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(lines) + " lines");
+      XmSpec recipe = c.chunks ? chunked_recipe({"lead", ""}) : xm_recipe({"lead", ""});
+      recipe.samples_per_instrument = {1, 0};
+      recipe.empty_header_sizes = {33, c.header};
+      const Bytes module = fixtures::build_xm(recipe);
+      Sandbox box;
+      EXPECT_EQ(stamp(box, module, lines), 0);
+      EXPECT_EQ(read_file(box.path("SONG.XM")), fixtures::build_xm(stamped_recipe(recipe, c.first, lines, {0, 64, 5, 2})));
+      // Stamped, it is read whole: the same lines again are found.
+      const Rerun again = stamp_twice("SONG.XM", module, "XM", numbered_lines(lines), numbered_lines(lines));
+      expect_already_stamped(again.again, "SONG.XM", again.once.after);
+    }
   }
 }
 

@@ -92,6 +92,12 @@ std::vector<FormatCase> format_cases() {
   fixtures::DmfSpec dmf;
   fixtures::S669Spec six;
   six.sample_length = 3000;
+  // IT's lines go into blank names, or, when those are too few, into the
+  // song message at the end.
+  fixtures::ItSpec it;
+  fixtures::ItSpec it_message;
+  it_message.sample_names = {"one", "two", "three", "four", "five", "six"};
+  it_message.message = "the old message";
   return {
       {"SONG.MOD", "MOD", fixtures::build_mod(mod), {}, ""},
       {"SONG.S3M", "S3M", fixtures::build_s3m(s3m), {"/B"}, "SONG.BAK"},
@@ -100,6 +106,8 @@ std::vector<FormatCase> format_cases() {
       {"SONG.669", "669", fixtures::build_669(six), {"/B"}, "SONG.BAK"},
       {"SONG.ULT", "ULT", fixtures::build_ult(ult), {}, ""},
       {"SONG.DMF", "DMF", fixtures::build_dmf(dmf), {"/S"}, "PLIXMOD.BAK"},
+      {"SONG.IT", "IT", fixtures::build_it(it), {"/B"}, "SONG.BAK"},
+      {"MESSAGE.IT", "IT", fixtures::build_it(it_message), {}, ""},
   };
 }
 
@@ -140,7 +148,10 @@ TEST_P(EveryCall, LeavesTheModuleWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryCall, ::testing::ValuesIn(format_cases()),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
-                           return info.param.keyword == "669" ? std::string("S669") : info.param.keyword;
+                           const std::string& file = info.param.file;
+                           const std::string stem = file.substr(0, file.find('.'));
+                           const std::string name = info.param.keyword == "669" ? "S669" : info.param.keyword;
+                           return stem == "SONG" ? name : name + "_" + stem;
                          });
 
 // An archiver emulated in-process: unpacking puts the member files into

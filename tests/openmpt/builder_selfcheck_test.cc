@@ -155,6 +155,14 @@ std::vector<BuilderCase> cases() {
                    return build_dmf(s);
                  },
                  "dmf", 2, 2, 3, 0, {"dmf lead"}, "A song message"});
+  out.push_back({"it_plain", [] { return build_it(ItSpec{}); }, "it", 3, 2, 6, 0, {"", ""}, ""});
+  out.push_back({"it_named_with_message", [] {
+                   ItSpec s;
+                   s.sample_names = {"i1", "i2"};
+                   s.message = "hello\rworld";
+                   return build_it(s);
+                 },
+                 "it", 3, 2, 6, 0, {"i1", "i2", ""}, "hello\nworld"});
   return out;
 }
 
@@ -195,6 +203,35 @@ TEST(BuilderPanning, APanningTableInsideTheBlockIsHeard) {
   without[53] = 0;
   ASSERT_TRUE(view_module(early).has_value());
   EXPECT_NE(render_30s(early), render_30s(without));
+}
+
+// The instrument properties behind the sample data are read per instrument:
+// their values are heard, so the stamp proof's sound comparison tells
+// whether a stamp kept each instrument's.
+TEST(BuilderXmProperties, EachInstrumentsValuesAreHeard) {
+  XmSpec s;
+  s.instrument_names = {"one", "two", "three"};
+  s.instrument_properties = {{"..RV", 2, {0, 40, 300}}, {"..VG", 4, {16, 64, 40}}};
+  const Bytes with = build_xm(s);
+  const std::optional<ModuleView> v = view_module(with);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->instruments, 3);
+  s.instrument_properties[1].values = {40, 64, 16};
+  EXPECT_NE(render_30s(with), render_30s(build_xm(s)));
+}
+
+// OpenMPT's song properties behind the sample data of an IT module are
+// read: a default tempo above 255 is heard.
+TEST(BuilderItExtensions, ASongPropertyBehindTheSamplesIsHeard) {
+  ItSpec s;
+  s.sample_names = {"one", "two"};
+  const Bytes plain = build_it(s);
+  const std::string properties = "STPM..TD";
+  s.trailer.assign(properties.begin(), properties.end());
+  for (uint8_t b : {4, 0, 0x2C, 0x01, 0, 0}) s.trailer.push_back(b);  // 300
+  const Bytes extended = build_it(s);
+  ASSERT_TRUE(view_module(extended).has_value());
+  EXPECT_NE(render_30s(plain), render_30s(extended));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builders, BuilderSelfCheck, testing::ValuesIn(cases()),

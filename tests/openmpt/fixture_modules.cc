@@ -140,6 +140,7 @@ std::vector<FixtureModule> make_all() {
 
   // XM: the closing run of blank names, appended instruments and the type byte.
   {
+    const std::string xm_message = "A song message\rin a text chunk\r";
     auto xm = [](std::vector<std::string> instrument_names, uint32_t sample_length = 3000) {
       XmSpec s;
       s.instrument_names = std::move(instrument_names);
@@ -174,6 +175,25 @@ std::vector<FixtureModule> make_all() {
     s.patterns = 260;
     add("xm_260_patterns", Format::kXm, "WIDE.XM", build_xm(s));
     add("xm_named_mod", Format::kXm, "TUNE.MOD", build_xm(xm(names(4, "xm"))));
+    // Chunks behind the sample data, as OpenMPT writes them; the instrument
+    // properties' values are heard (global volume, resampling, ramping).
+    s = xm(names(4, "xm"));
+    s.chunks = {{"text", Bytes(xm_message.begin(), xm_message.end())}, {"PNAM", Bytes(64, 'p')},
+                {"CNAM", Bytes(40, 'c')}, {"CHFX", Bytes(16, 0)}};
+    s.instrument_properties = {
+        {"..RV", 2, {0, 40, 0, 300}}, {"..VG", 4, {16, 64, 40, 8}}, {"...R", 4, {0, 5, 2, 1}}, {"HOVP", 1, {2, 2, 0, 2}}};
+    s.song_properties = {'.', '.', 'T', 'D', 4, 0, 125, 0, 0, 0, '.', 'B', 'P', 'R', 4, 0, 4, 0, 0, 0};
+    add("xm_chunks_appended", Format::kXm, "CHUNKS.XM", build_xm(s));
+    s.instrument_names = names(6, "xm", {5, 6});
+    add("xm_chunks_blank_tail", Format::kXm, "CHUNKT.XM", build_xm(s));
+    s.instrument_properties.push_back({"..K[", 1, {}});
+    add("xm_chunks_unknown_property", Format::kXm, "CHUNKU.XM", build_xm(s));
+    // The last instrument, without samples, with a 29-byte header that ends
+    // the module: libxmp cannot read it whole.
+    s = xm(names(5, "xm", {5}));
+    s.samples_per_instrument = {1, 1, 1, 1, 0};
+    s.empty_header_sizes = {33, 33, 33, 33, 29};
+    add("xm_short_last_instrument", Format::kXm, "SHORT.XM", build_xm(s));
   }
 
   // MTM: a fixed table of as many slots as the header counts.
@@ -270,6 +290,32 @@ std::vector<FixtureModule> make_all() {
     DmfSpec v4;
     v4.version = 4;
     add("dmf_version_4", Format::kDmf, "V4.DMF", build_dmf(v4));
+  }
+
+  // IT: blank sample names, then the song message with its line ends, and
+  // OpenMPT's extension data behind the samples.
+  {
+    ItSpec s;
+    add("it_no_names", Format::kIt, "BLANK.IT", build_it(s));
+    s.sample_names = names(6, "it");
+    add("it_all_named", Format::kIt, "NAMED.IT", build_it(s));
+    s.sample_names = names(3, "it");
+    s.message = "A song message\rof two lines\r";
+    add("it_message_cr", Format::kIt, "MSGCR.IT", build_it(s));
+    s.sample_names = names(6, "it");
+    s.message = "A song message\r\nof two lines";
+    add("it_message_crlf", Format::kIt, "MSGCRLF.IT", build_it(s));
+    // Song properties behind the sample data: the default tempo above 255
+    // is heard, and the properties end where the appended message's zero
+    // bytes begin.
+    s.message = "A song message\nof LF lines\n";
+    const std::string properties = "STPM..TD";
+    s.trailer.assign(properties.begin(), properties.end());
+    for (uint8_t b : {4, 0, 0x2C, 0x01, 0, 0}) s.trailer.push_back(b);  // 300
+    add("it_openmpt_extensions", Format::kIt, "EXT.IT", build_it(s));
+    s.version = 0x0889;
+    s.trailer.clear();
+    add("it_mptm_version", Format::kNone, "MPTM.IT", build_it(s));
   }
   return all;
 }

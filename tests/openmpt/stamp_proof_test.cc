@@ -1,7 +1,9 @@
 // The proof from outside: every corpus module and every builder module is
 // stamped by the plix binary with 1, 5 and 17 lines, with and without /D, and
 // libopenmpt must find the same song in the result, with the stamp lines
-// exactly where the rules put them, sounding exactly as before.
+// exactly where the rules put them, sounding exactly as before; libxmp must
+// load it as it loaded the module, with the same orders, patterns, sample
+// data and sound, and show every line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "openmpt/fixture_modules.h"
 #include "openmpt/module_view.h"
+#include "openmpt/xmp_view.h"
 #include "support/stamp_rules.h"
 #include "support/test_host.h"
 
@@ -25,8 +28,8 @@ namespace fs = std::filesystem;
 using fixtures::read_file;
 using fixtures::write_file;
 
-constexpr Format kAllFormats[] = {Format::kMod, Format::kS3m, Format::kXm, Format::kMtm,
-                                  Format::k669, Format::kUlt, Format::kDmf};
+constexpr Format kAllFormats[] = {Format::kMod, Format::kS3m, Format::kXm,  Format::kMtm,
+                                  Format::k669, Format::kUlt, Format::kDmf, Format::kIt};
 
 struct ProofCase {
   std::string name;        // the test's name
@@ -74,7 +77,8 @@ std::vector<ProofCase> modules() {
   const fs::path corpus = PLIX_CORPUS_DIR;
   const std::pair<const char*, Format> folders[] = {
       {"mod", Format::kMod}, {"mod15", Format::kMod15}, {"s3m", Format::kS3m}, {"xm", Format::kXm},
-      {"mtm", Format::kMtm}, {"669", Format::k669},     {"ult", Format::kUlt}, {"other", Format::kNone}};
+      {"mtm", Format::kMtm}, {"669", Format::k669},     {"ult", Format::kUlt}, {"it", Format::kIt},
+      {"other", Format::kNone}};
   if (!fs::is_directory(corpus)) {
     ProofCase c;
     c.name = "corpus";
@@ -173,6 +177,11 @@ struct Original {
   std::optional<ModuleView> view;
   std::vector<int16_t> pcm;
   std::optional<bool> random;  // renders differently every time
+  std::optional<ModuleView> xmp_view;
+  std::vector<int16_t> xmp_pcm;
+  // libxmp plays it by rules of its own when it knows it by its digest:
+  // then a change to any byte is heard.
+  bool xmp_any_change_heard = false;
 };
 
 Original& original_of(const ProofCase& c) {
@@ -183,6 +192,15 @@ Original& original_of(const ProofCase& c) {
   last.bytes = c.load();
   last.view = view_module(last.bytes);
   if (last.view) last.pcm = render_30s(last.bytes);
+  // Files of 8,192 bytes or less are never stamped; libxmp is not asked
+  // about those fuzzing cases.
+  if (last.bytes.size() > 8192) last.xmp_view = view_module_xmp(last.bytes);
+  if (last.xmp_view) {
+    last.xmp_pcm = render_30s_xmp(last.bytes);
+    Bytes titled = last.bytes;
+    titled[1] ^= 0x20;  // a letter of the title
+    last.xmp_any_change_heard = render_30s_xmp(titled) != last.xmp_pcm;
+  }
   return last;
 }
 
@@ -254,8 +272,9 @@ void check_view(const ProofCase& c, Original& orig, const Expected& e, const std
   EXPECT_EQ(now.samples, before.samples + (s3m ? static_cast<int>(e.appended) : 0));
   EXPECT_EQ(now.instruments, before.instruments + (xm ? static_cast<int>(e.appended) : 0));
 
-  const size_t width = format_info(c.format).width;
-  if (c.format == Format::kUlt || c.format == Format::kDmf) {
+  // Names as wide as the rules write them (UNIC: 20 bytes).
+  const size_t width = e.slot_width != 0 ? e.slot_width : format_info(c.format).width;
+  if (c.format == Format::kUlt || c.format == Format::kDmf || e.message_lines) {
     EXPECT_EQ(now.sample_names, before.sample_names);
     std::vector<std::string> want = message_lines(before.message);
     if (e.message_lines) {
@@ -274,7 +293,9 @@ void check_view(const ProofCase& c, Original& orig, const Expected& e, const std
     const std::string& got = names_now[slot - 1];
     const auto line = e.slots.find(slot);
     if (line != e.slots.end()) {
-      EXPECT_EQ(rtrim(got), shown(values[line->second], width)) << "slot " << slot << " should hold line " << line->second + 1;
+      // A UNIC name keeps its fine-tune in its last two bytes.
+      const std::string text = width < format_info(c.format).width ? got.substr(0, width) : got;
+      EXPECT_EQ(rtrim(text), shown(values[line->second], width)) << "slot " << slot << " should hold line " << line->second + 1;
     } else if (e.any_slots) {
       bool ok = slot <= names_before.size() && got == names_before[slot - 1];
       for (const auto& v : values) ok = ok || rtrim(got) == shown(v, width);
@@ -301,13 +322,113 @@ void check_sound(Original& orig, const Bytes& after) {
                 << " frames, first difference at frame " << i / 2 << " (" << i / 2 / 44100.0 << " s)";
 }
 
+// libxmp reads some tagged MODs as other formats: as UNIC Tracker, whose
+// names end in two bytes of fine-tune (the lines take the first 20 bytes
+// and a name blank there is blank), or as NoiseRunner, which has no names;
+// and a module it knows by its digest sounds different after any change.
+// The last two must stay as they were.
+void adjust_for_libxmp(const ProofCase& c, const Original& orig, const std::vector<std::string>& values, Expected& e) {
+  if (c.format != Format::kMod || !orig.xmp_view || !e.may_stamp) return;
+  const std::string& type = orig.xmp_view->type;
+  if (type.rfind("NoiseRunner", 0) == 0 || orig.xmp_any_change_heard) {
+    e = Expected{};
+    e.why = "libxmp reads it as " + type + (orig.xmp_any_change_heard ? " and hears any change" : "");
+    e.may_keep = true;
+    e.keep_exits = {1};
+    return;
+  }
+  if (type.rfind("UNIC Tracker", 0) != 0 || !e.image) return;
+  auto blank20 = [&](unsigned slot) {
+    for (size_t i = 0; i < 20; ++i) {
+      const uint8_t b = orig.bytes[20 + 30 * (slot - 1) + i];
+      if (b != 0 && b != ' ') return false;
+    }
+    return true;
+  };
+  unsigned last = 31;
+  while (last > 1 && blank20(last)) --last;
+  unsigned first = last + 1;
+  if (first + values.size() - 1 > 31) {
+    if (c.dont_kill) {
+      e = Expected{};
+      e.why = "UNIC names: lines would pass slot 31";
+      e.may_keep = true;
+      e.keep_exits = {1};
+      return;
+    }
+    first = 32 - static_cast<unsigned>(values.size());
+  }
+  Bytes image = orig.bytes;
+  e.slots.clear();
+  for (unsigned i = 0; i < values.size(); ++i) {
+    const Bytes line = stamp_line(values[i], 20);
+    std::copy(line.begin(), line.end(), image.begin() + 20 + 30 * (first + i - 1));
+    e.slots[first + i] = i;
+  }
+  e.image = image;
+  e.slot_width = 20;
+  e.why += "; UNIC names of 20 bytes from slot " + std::to_string(first);
+}
+
+// libxmp: loads as before, the same orders, patterns, sample data and sound,
+// and every line among the names. It reads no ULT or DMF messages, and
+// S3M sample data beyond 1 MiB from the wrong place (it drops the
+// parapointer's high byte), so those are not held against it.
+void check_libxmp(const ProofCase& c, const Original& orig, const Expected& e, const std::vector<std::string>& values,
+                  const Bytes& after) {
+  if (!orig.xmp_view) {
+    std::cout << "[ note ] libxmp does not load the unstamped module\n";
+    return;
+  }
+  const std::optional<ModuleView> now = view_module_xmp(after);
+  ASSERT_TRUE(now.has_value()) << "libxmp does not load the stamped module";
+  const ModuleView& before = *orig.xmp_view;
+  EXPECT_EQ(now->type, before.type) << "libxmp takes the stamped module for another format";
+  EXPECT_EQ(now->title, before.title);
+  EXPECT_EQ(now->orders, before.orders);
+  EXPECT_EQ(now->pattern_rows, before.pattern_rows);
+  const bool messages = c.format == Format::kUlt || c.format == Format::kDmf;
+  if (!messages && (!e.any_slots)) {
+    const size_t width = c.format == Format::kMod && before.type.rfind("UNIC", 0) == 0 ? 20 : format_info(c.format).width;
+    for (const auto& v : values) {
+      const std::string want = shown(v, width);
+      bool seen = now->message.find(want) != std::string::npos;
+      for (const auto& n : now->sample_names) seen = seen || rtrim(n) == want;
+      for (const auto& n : now->instrument_names) seen = seen || rtrim(n) == want;
+      EXPECT_TRUE(seen) << "libxmp does not show the line \"" << want << "\"";
+    }
+  }
+  bool far_s3m = false;
+  if (c.format == Format::kS3m) {
+    const size_t table = 96 + orig.bytes[32];
+    for (unsigned i = 0; i < orig.bytes[34]; ++i) {
+      const size_t header = 16 * size_t{fixtures::get16(orig.bytes, table + 2 * i)};
+      far_s3m = far_s3m || (header + 13 < orig.bytes.size() && orig.bytes[header + 13] != 0);
+    }
+  }
+  if (!far_s3m) {
+    const auto data_before = sample_data_xmp(orig.bytes), data_now = sample_data_xmp(after);
+    for (size_t i = 0; i < data_before.size() && i < data_now.size(); ++i) {
+      EXPECT_TRUE(data_before[i] == data_now[i]) << "libxmp reads other data for sample " << i + 1;
+    }
+  }
+  if (render_30s_xmp(after) != orig.xmp_pcm) {
+    if (far_s3m) {
+      std::cout << "[ note ] libxmp reads sample data beyond 1 MiB from another place: its sound is not compared\n";
+    } else {
+      ADD_FAILURE() << "the stamped module sounds different in libxmp";
+    }
+  }
+}
+
 TEST_P(StampProof, StampsWhereTheRulesSay) {
   const ProofCase& c = GetParam();
   if (!c.skip.empty()) GTEST_SKIP() << c.skip;
   Original& orig = original_of(c);
   const Format values_format = c.format == Format::kNone ? Format::kMod : c.format;
   const std::vector<std::string> values = stamp_values(values_format, c.lines);
-  const Expected e = expect_stamp(c.format, orig.bytes, values, c.dont_kill);
+  Expected e = expect_stamp(c.format, orig.bytes, values, c.dont_kill);
+  adjust_for_libxmp(c, orig, values, e);
 
   plix::testing::TempDir tmp;
   const std::string dir = tmp.path();
@@ -358,6 +479,7 @@ TEST_P(StampProof, StampsWhereTheRulesSay) {
   check_view(c, orig, e, values, after);
   if (HasFatalFailure()) return;
   check_sound(orig, after);
+  check_libxmp(c, orig, e, values, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, StampProof, ::testing::ValuesIn(all_cases()),

@@ -34,6 +34,21 @@ TEST(Cp437, Utf8TextBecomesThePcCharacters) {
   for (const Case& c : cases) EXPECT_EQ(utf8_to_cp437(c.utf8), c.pc) << c.utf8;
 }
 
+TEST(Cp437, Utf8TextBecomesLatin1) {
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> latin1;
+  };
+  const std::vector<Case> cases = {
+      {"M\xc3\xbcller", "M\xfcller"},                         // Müller
+      {"\xc3\x9f \xc3\xbf \xc2\xa0", "\xdf \xff \xa0"},  // ß ÿ and the no-break space
+      {"\xe2\x82\xac \xc2\x85", "? ?"},                    // € lies beyond it; U+0085 is a C1 control
+      {"plain ascii", std::nullopt},
+      {"M\xfcller", std::nullopt},                            // already Latin-1: kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_to_latin1(c.utf8), c.latin1) << c.utf8;
+}
+
 TEST(Cp437, CharacterLengths) {
   EXPECT_EQ(utf8_char_length("a"), 1u);
   EXPECT_EQ(utf8_char_length("\xc3\xa4x"), 2u);

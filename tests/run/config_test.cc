@@ -57,12 +57,16 @@ TEST(ConfigLine, StampLinesKeepTheirValueCutAndPadded) {
   }
 }
 
-TEST(ConfigLine, Utf8BecomesCodePage437BeforeTheCut) {
+TEST(ConfigLine, Utf8BecomesEachFormatsCharactersBeforeTheCut) {
   Sandbox box;
   const std::vector<LineCase> cases = {
       // 22 characters of two bytes each: cut after mapping, not in a character.
-      {"MOD " + std::string(11, 'a') + [] { std::string u; for (int i = 0; i < 11; ++i) u += "\xc3\xa4"; return u; }(),
-       kMod, {std::string(11, 'a') + std::string(11, '\x84')}},
+      {"XM " + std::string(11, 'a') + [] { std::string u; for (int i = 0; i < 11; ++i) u += "\xc3\xa4"; return u; }(),
+       kXm, {std::string(11, 'a') + std::string(11, '\x84')}},
+      // MOD names are ISO-8859-1; IT takes code page 437.
+      {"MOD M\xc3\xbcller \xe2\x82\xac", kMod, {padded("M\xfcller ?", 22)}},
+      {"IT M\xc3\xbcller", kIt, {padded("M\x81ller", 25)}},
+      {"MOD M\x81ller", kMod, {padded("M\x81ller", 22)}},
       {"669 Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", k669, {padded("Gr\x81\xe1" "e ?", 13)}},
       // Not UTF-8: the bytes as written, as a DOS editor leaves them.
       {"XM Gr\x81\xe1" "e", kXm, {padded("Gr\x81\xe1" "e", 22)}},

@@ -1,6 +1,7 @@
 #include "support/stamp_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace plix::stamp_rules {
@@ -149,7 +150,10 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
   const bool panning_in_block = panning && block >= pointers_end && block < tables_end;
   if (block < (panning_in_block ? pointers_end : tables_end)) return refused("instrument headers inside the tables");
   if (block + 80 * count > std::min(b.size(), kFirstRead)) return refused("instrument headers beyond the first block");
-  const size_t special = 16 * size_t{get16(b, 62)};
+  // The special-data pointer counts only with flag bit 7 set; without it the
+  // field is stale and copied as it is.
+  const bool has_special = (b[38] & 0x80) != 0;
+  const size_t special = has_special ? 16 * size_t{get16(b, 62)} : 0;
   if (special != 0 && special + 16 > table && special < block + 80 * count) {
     return refused("special data where the tables and instrument headers are rebuilt");
   }
@@ -183,12 +187,78 @@ Expected expect_s3m(const Bytes& b, const std::vector<std::string>& values, bool
 
 // ----------------------------------------------------------------- XM
 
+// An instrument property behind "XTPM": where its values end, the size of
+// one, and the value a tracker gives a new instrument (none: unknown).
+struct XmPropertyPlace {
+  size_t values_end;
+  size_t size;
+  std::optional<uint8_t> fresh;
+};
+
 struct XmWalk {
   bool complete = false;     // the walk ended exactly at the end of the file
   std::string broken;        // why it did not
   std::vector<size_t> instruments;  // offset of each instrument's size field
   std::vector<std::string> odd;     // what the rules leave to the program
+  size_t chunks = 0;                // where the chunks behind the sample data begin
+  std::vector<XmPropertyPlace> properties;
 };
+
+// OpenMPT writes each property code as a little-endian number: "VR.." is
+// stored "..RV". Only "PTTF" is written the other way round, as named.
+std::optional<uint8_t> fresh_property_value(const std::string& stored) {
+  static const std::map<std::string, uint8_t> by_name = {
+      {"VR..", 0},    {"MiP.", 0},    {"MC..", 0},    {"MP..", 0},    {"MB..", 0}, {"P...", 128}, {"GV..", 64},
+      {"FO..", 0},    {"R...", 5},    {"CS..", 0},    {"RS..", 0},    {"FM..", 255}, {"PERN", 255},
+      {"AERN", 255},  {"VERN", 255},  {"PTTL", 0},    {"PVEH", 0},    {"PVOH", 2},
+  };
+  if (stored == "PTTF") return 0;
+  const auto it = by_name.find(std::string(stored.rbegin(), stored.rend()));
+  if (it == by_name.end()) return std::nullopt;
+  return it->second;
+}
+
+// The chunks behind the sample data, from `pos` to the end: "" when they
+// walk whole, else why not.
+std::string walk_xm_chunks(const Bytes& b, size_t pos, unsigned instruments, XmWalk& w) {
+  auto id_at = [&](size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); };
+  auto song_properties = [&](size_t at) -> std::string {
+    while (at < b.size()) {
+      if (b.size() - at < 6) return "a song property cut short";
+      const size_t size = get16(b, at + 4);
+      if (b.size() - at - 6 < size) return "a song property runs past the end";
+      at += 6 + size;
+    }
+    return "";
+  };
+  while (pos < b.size()) {
+    if (b.size() - pos < 4) return str(b.size() - pos) + " bytes behind the last sample data";
+    const std::string id = id_at(pos);
+    if (id == "STPM") return song_properties(pos + 4);
+    if (id == "XTPM") {
+      pos += 4;
+      while (pos < b.size()) {
+        if (b.size() - pos < 4) return "an instrument property cut short";
+        const std::string code = id_at(pos);
+        if (code == "STPM") return song_properties(pos + 4);
+        if (b.size() - pos < 6) return "an instrument property cut short";
+        const size_t size = get16(b, pos + 4);
+        if (instruments > 0 && (b.size() - pos - 6) / instruments < size) return "an instrument property runs past the end";
+        pos += 6 + size * instruments;
+        w.properties.push_back({pos, size, fresh_property_value(code)});
+      }
+      return "";
+    }
+    const bool plugin = id[0] == 'F' && (id[1] == 'X' || std::isdigit(static_cast<unsigned char>(id[1]))) &&
+                        std::isdigit(static_cast<unsigned char>(id[2])) && std::isdigit(static_cast<unsigned char>(id[3]));
+    if (!plugin && id != "text" && id != "MIDI" && id != "PNAM" && id != "CNAM" && id != "CHFX") {
+      return "bytes behind the last sample data that are no chunk (" + id + ")";
+    }
+    if (b.size() - pos < 8 || b.size() - pos - 8 < get32(b, pos + 4)) return "chunk " + id + " runs past the end";
+    pos += 8 + size_t{get32(b, pos + 4)};
+  }
+  return "";
+}
 
 XmWalk walk_xm(const Bytes& b) {
   XmWalk w;
@@ -256,12 +326,14 @@ XmWalk walk_xm(const Bytes& b) {
       pos += d;
     }
   }
+  w.chunks = pos;
   if (!whole) {
     w.broken = "the module ends early";
-  } else if (pos != b.size()) {
+  } else if (pos != b.size() && version < 0x0104) {
     w.broken = str(b.size() - pos) + " bytes behind the last sample data";
   } else {
-    w.complete = true;
+    w.broken = walk_xm_chunks(b, pos, count, w);
+    w.complete = w.broken.empty();
   }
   return w;
 }
@@ -273,7 +345,9 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   const unsigned n = values.size();
   unsigned first = 1;  // first slot of the closing run of blank names
   for (unsigned i = 1; i <= count; ++i) {
-    if (!blank(b, w.instruments[i - 1] + 4, 22)) first = i + 1;
+    // libxmp drops an instrument it cannot read 33 bytes of: it is used.
+    const bool unread = w.instruments[i - 1] + 33 > b.size();
+    if (!blank(b, w.instruments[i - 1] + 4, 22) || unread) first = i + 1;
   }
   if (first + n - 1 > 127) {
     if (dont_kill) return refused("lines from instrument " + str(first) + " would pass instrument 127");
@@ -282,6 +356,11 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   const unsigned last = first + n - 1;
   Expected e = stamped("lines into instruments " + str(first) + " to " + str(last));
   e.appended = last > count ? last - count : 0;
+  if (e.appended) {
+    for (const XmPropertyPlace& p : w.properties) {
+      if (!p.fresh) return refused("an instrument property without a known value for new instruments");
+    }
+  }
   Bytes image = b;
   for (unsigned i = 0; i < n; ++i) {
     const unsigned slot = first + i;
@@ -290,16 +369,31 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
   }
   if (e.appended) {
     put16(image, 72, last);
-    // Appended instruments take the type byte of the last existing one.
+    // Appended instruments take the type byte of the last existing one,
+    // and go in front of the chunks; each instrument property gains a
+    // new instrument's value for each.
     const uint8_t type = count ? b[w.instruments.back() + 26] : 0;
+    Bytes grown(image.begin(), image.begin() + w.chunks);
     for (unsigned slot = count + 1; slot <= last; ++slot) {
       Bytes record(33, 0);
       put32(record, 0, 33);
       put_line(record, 4, values[slot - first], 22);
       record[26] = type;
       put32(record, 29, 40);
-      image.insert(image.end(), record.begin(), record.end());
+      grown.insert(grown.end(), record.begin(), record.end());
     }
+    size_t from = w.chunks;
+    for (const XmPropertyPlace& p : w.properties) {
+      grown.insert(grown.end(), image.begin() + from, image.begin() + p.values_end);
+      for (unsigned k = 0; k < e.appended; ++k) {
+        Bytes value(p.size, 0);
+        if (p.size > 0) value[0] = *p.fresh;
+        grown.insert(grown.end(), value.begin(), value.end());
+      }
+      from = p.values_end;
+    }
+    grown.insert(grown.end(), image.begin() + from, image.end());
+    image = grown;
   }
   // Older versions keep their instruments in front of the patterns, so
   // where appended ones belong is the program's affair; for the others the
@@ -310,6 +404,77 @@ Expected expect_xm(const Bytes& b, const std::vector<std::string>& values, bool 
     for (const auto& o : w.odd) odd += (odd.empty() ? "" : ", ") + o;
     or_kept(e, odd);
   }
+  return e;
+}
+
+// ----------------------------------------------------------------- IT
+
+// Lines go into the blank sample names behind the last used one (25
+// characters and a NUL each); when those are too few, behind the text of
+// the song message, which moves to the end of the file behind four zero
+// bytes. OpenMPT's MPTM modules (the same signature) are not taken.
+Expected expect_it(const Bytes& b, const std::vector<std::string>& values) {
+  const unsigned version = get16(b, 40);
+  if (version >= 0x0889 && version <= 0x0FFF) return keep("version " + str(version) + ": MPTM, not taken", {0});
+  const size_t orders = get16(b, 32), instruments = get16(b, 34), samples = get16(b, 36), patterns = get16(b, 38);
+  const size_t sample_table = 192 + orders + 4 * instruments;
+  if (sample_table + 4 * (samples + patterns) > std::min(b.size(), kFirstRead)) {
+    return refused("offset tables beyond the first block");
+  }
+  std::vector<size_t> names;
+  for (size_t n = 0; n < samples; ++n) {
+    const size_t at = get32(b, sample_table + 4 * n);
+    if (at < 192 || at + 80 > b.size() || std::string(b.begin() + at, b.begin() + at + 4) != "IMPS") {
+      return refused("sample " + str(n + 1) + " has no sample header");
+    }
+    names.push_back(at + 20);
+  }
+  const unsigned n = values.size();
+  size_t used = names.size();
+  while (used > 0 && blank(b, names[used - 1], 26)) --used;
+  Bytes image = b;
+  if (used + n <= names.size()) {
+    Expected e = stamped("lines into samples " + str(used + 1) + " to " + str(used + n));
+    for (unsigned i = 0; i < n; ++i) {
+      e.slots[used + 1 + i] = i;
+      const Bytes name = stamp_line(values[i], 26 - 1);
+      std::copy(name.begin(), name.end(), image.begin() + names[used + i]);
+      image[names[used + i] + 25] = 0;
+    }
+    e.image = image;
+    return e;
+  }
+  const bool attached = (get16(b, 46) & 1) != 0;
+  const size_t length = attached ? get16(b, 54) : 0, at = get32(b, 56);
+  std::string text;
+  if (length > 0) {
+    if (at < 192 || at + length > b.size()) return refused("the song message lies outside the file");
+    text.assign(b.begin() + at, b.begin() + at + length);
+    text = text.substr(0, text.find('\0'));
+    std::fill(image.begin() + at, image.begin() + at + length, 0);
+  }
+  std::string end = "\r";
+  if (text.find("\r\n") != std::string::npos) {
+    end = "\r\n";
+  } else if (text.find('\n') != std::string::npos && text.find('\r') == std::string::npos) {
+    end = "\n";
+  }
+  std::string message = text;
+  if (!message.empty() && message.back() != '\r' && message.back() != '\n') message += end;
+  for (unsigned i = 0; i < n; ++i) {
+    const Bytes line = stamp_line(values[i], 25);
+    message += (i > 0 ? end : "") + std::string(line.begin(), std::find(line.begin(), line.end(), 0));
+  }
+  message.push_back('\0');
+  if (message.size() > 8000) return refused("a message of " + str(message.size()) + " bytes");
+  Expected e = stamped(str(n) + " lines behind a message of " + str(text.size()) + " bytes");
+  e.message_lines = n;
+  put16(image, 46, get16(b, 46) | 1);
+  put16(image, 54, message.size());
+  put32(image, 56, b.size() + 4);
+  image.insert(image.end(), 4, 0);
+  image.insert(image.end(), message.begin(), message.end());
+  e.image = image;
   return e;
 }
 
@@ -383,7 +548,8 @@ Expected expect_dmf(const Bytes& b, const std::vector<std::string>& values) {
 
 const FormatInfo& format_info(Format f) {
   static const FormatInfo kMod{"MOD", 22, ".MOD"}, kS3m{"S3M", 27, ".S3M"}, kXm{"XM", 22, ".XM"},
-      kMtm{"MTM", 22, ".MTM"}, k669{"669", 13, ".669"}, kUlt{"ULT", 32, ".ULT"}, kDmf{"DMF", 40, ".DMF"};
+      kMtm{"MTM", 22, ".MTM"}, k669{"669", 13, ".669"}, kUlt{"ULT", 32, ".ULT"}, kDmf{"DMF", 40, ".DMF"},
+      kIt{"IT", 25, ".IT"};
   switch (f) {
     case Format::kMod:
     case Format::kMod15:
@@ -401,6 +567,8 @@ const FormatInfo& format_info(Format f) {
       return kUlt;
     case Format::kDmf:
       return kDmf;
+    case Format::kIt:
+      return kIt;
   }
   return kMod;
 }
@@ -439,6 +607,8 @@ Expected expect_stamp(Format f, const Bytes& original, const std::vector<std::st
       return expect_ult(original, values);
     case Format::kDmf:
       return expect_dmf(original, values);
+    case Format::kIt:
+      return expect_it(original, values);
   }
   return keep("unknown format", {0});
 }
@@ -549,6 +719,9 @@ std::string check_s3m_structure(const Bytes& before, const Bytes& after, const E
     if (after.size() < n || !std::equal(before.begin() + old_end, before.end(), after.end() - n)) {
       return "the module behind the instrument headers is not carried over unchanged";
     }
+  }
+  if ((before[38] & 0x80) == 0) {
+    return get16(before, 62) == get16(after, 62) ? "" : "a stale special-data parapointer changed";
   }
   const size_t special_before = 16 * size_t{get16(before, 62)}, special_after = 16 * size_t{get16(after, 62)};
   if ((special_before == 0) != (special_after == 0)) return "special-data parapointer appeared or vanished";

@@ -16,7 +16,7 @@ namespace plix::stamp_rules {
 
 using fixtures::Bytes;
 
-enum class Format { kMod, kMod15, kS3m, kXm, kMtm, k669, kUlt, kDmf, kNone };
+enum class Format { kMod, kMod15, kS3m, kXm, kMtm, k669, kUlt, kDmf, kIt, kNone };
 
 struct FormatInfo {
   const char* keyword;    // in PLIX.CFG
@@ -47,7 +47,7 @@ struct Expected {
   std::vector<size_t> slot_offsets;  // every name slot of the module
   size_t slot_width = 0;
 
-  // ULT and DMF: message lines appended.
+  // ULT, DMF and IT: message lines appended.
   unsigned message_lines = 0;
 
   // The whole stamped module, where the rules fix every byte.
