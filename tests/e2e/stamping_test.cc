@@ -162,8 +162,16 @@ TEST(Stamping, EveryNameWrittenOverIsTold) {
     write_text(dir / "PLIX.CFG", "MOD  stamped by plix\nMOD  on every module\n");
     fixtures::write_file(dir / "TUNE.MOD", before);
     const BinaryRun run = run_binary(dir.path(), {"TUNE.MOD"}, kNoPath);
-    ASSERT_EQ(run.status, 0) << run.out;
     const Bytes after = fixtures::read_file(dir / "TUNE.MOD");
+    // A module refused (one a player reads as another format) tells of no
+    // name, and keeps every one.
+    if (run.status == 1) {
+      EXPECT_NE(run.out.find("COULD NOT BE STAMPED CORRECTLY"), std::string::npos) << run.out;
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(count_of(run.out, "Replaced: "), 0u) << run.out;
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.out;
     std::string told;
     for (size_t n = 1; n <= 31; ++n) {
       const std::string was = name_at(before, n);
