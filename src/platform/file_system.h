@@ -41,6 +41,7 @@ enum : int {
   kDosNotEnoughMemory = 8,
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
+  kDosFileExists = 80,
   kDosReadFault = 100,
   kDosWriteFault = 101,
 };
@@ -92,7 +93,10 @@ class FileSystem {
   virtual int may_write(std::string_view path, bool* allowed) = 0;
 
   virtual int open_read(std::string_view path, Handle* h) = 0;
-  // Creates the file or truncates an existing one, open for writing only.
+  // Makes a new file, open for writing only, that no other user may read
+  // where the host has users. A name that is taken, by anything at all (a
+  // file, a link, a directory, a device), is refused with kDosFileExists
+  // and left exactly as it is: nothing planted under it is ever written.
   virtual int create(std::string_view path, Handle* h) = 0;
   virtual int read(Handle h, void* buf, size_t n, size_t* got) = 0;
   virtual int write(Handle h, const void* buf, size_t n, size_t* put) = 0;

@@ -751,13 +751,12 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
   if (p.empty()) return kDosAccessDenied;
-  // A new name never opens what appeared there since it was looked up, and
-  // a link planted under the name (a work name in a folder others may
-  // write) is never followed to truncate what it points at.
-  const int fd =
-      ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (host.found ? 0 : O_EXCL), 0600);
-  if (fd < 0) return dos_error(errno);
-  if (!host.found) note_change(p, true);
+  // Only a file this call makes is ever written: whatever another user
+  // planted under the name (a work name in a folder others may write), a
+  // file, a link or a FIFO, is neither opened nor followed.
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : dos_error(errno);
+  note_change(p, true);
   *h = fd;
   return kDosOk;
 }

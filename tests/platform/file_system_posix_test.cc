@@ -156,7 +156,7 @@ TEST_F(PosixFileSystemTest, NewNamesAreWrittenInUpperCase) {
   dir.write("old.txt", "old");
   dir.write("Music/kept.txt", "kept");
   EXPECT_EQ(write_file(fs, dir.dos("music\\new.txt"), "new"), kDosOk);
-  EXPECT_EQ(write_file(fs, dir.dos("MUSIC\\KEPT.TXT"), "rewritten"), kDosOk);
+  EXPECT_EQ(write_file(fs, dir.dos("MUSIC\\KEPT.TXT"), "rewritten"), kDosFileExists);
   EXPECT_EQ(fs.make_dir(dir.dos("newdir")), kDosOk);
   EXPECT_EQ(fs.rename(dir.dos("OLD.TXT"), dir.dos("renamed.txt")), kDosOk);
   EXPECT_EQ(fs.link(dir.dos("RENAMED.TXT"), dir.dos("second.txt")), kDosOk);
@@ -251,10 +251,24 @@ TEST_F(PosixFileSystemTest, CreateNeverFollowsALink) {
   EXPECT_EQ(dir.read("target"), "kept");
 }
 
-TEST_F(PosixFileSystemTest, CreateTruncates) {
-  dir.write("WORK.TMP", "a longer content");
-  EXPECT_EQ(write_file(fs, dir.path("work.tmp"), "short"), kDosOk);
-  EXPECT_EQ(dir.read("WORK.TMP"), "short");
+// Whatever has the name, in any letter case, is neither opened nor
+// followed nor changed: a FIFO does not even block the call.
+TEST_F(PosixFileSystemTest, CreateNeverOpensATakenName) {
+  dir.write("work.tmp", "a user's file");
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink("target", dir.path("LINK.TMP").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.path("DANGLING.TMP").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.path("FIFO.TMP").c_str(), 0666), 0);
+  dir.mkdir("DIR.TMP");
+  for (const char* name : {"WORK.TMP", "LINK.TMP", "DANGLING.TMP", "FIFO.TMP", "DIR.TMP"}) {
+    Handle h = kNoHandle;
+    EXPECT_EQ(fs.create(dir.dos(name), &h), kDosFileExists) << name;
+    EXPECT_EQ(h, kNoHandle) << name;
+  }
+  EXPECT_EQ(dir.read("work.tmp"), "a user's file");
+  EXPECT_EQ(dir.read("target"), "kept");
+  EXPECT_FALSE(testing::exists(dir.path("nowhere")));
+  EXPECT_TRUE(S_ISFIFO(dir.stat("FIFO.TMP").st_mode));
 }
 
 TEST_F(PosixFileSystemTest, ReadsAndWritesThroughHandles) {
@@ -717,6 +731,7 @@ TEST_F(PosixFileSystemTest, SettingATimeReadBackRestoresItToTheNanosecond) {
 
   const std::pair<uint32_t, const char*> table[] = {{from_handle, "by_handle.mod"}, {found[0].time, "by_find.mod"}};
   for (const auto& [packed, source] : table) {
+    fs.remove(dir.path("COPY.MOD"));
     ASSERT_EQ(write_file(fs, dir.path("COPY.MOD"), "c"), kDosOk);
     ASSERT_EQ(fs.open_read(dir.path("COPY.MOD"), &h), kDosOk);
     EXPECT_EQ(fs.set_time(h, packed), kDosOk);

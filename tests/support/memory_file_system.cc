@@ -192,18 +192,12 @@ int MemoryFileSystem::create(std::string_view path, Handle* h) {
   *h = kNoHandle;
   const Place place = locate(path);
   if (place.error != kDosOk) return place.error;
-  std::shared_ptr<Node> node = place.node();
-  if (node == nullptr) {
-    if (!is_valid_83_name(place.name)) return kDosAccessDenied;
-    node = new_node(false, kAttrArchive);
-    place.dir->entries[place.name] = node;
-  } else if (node->directory || (node->attr & kAttrReadOnly) != 0) {
-    return kDosAccessDenied;
-  } else {
-    node->data.clear();
-    node->attr = kAttrArchive;
-    node->time = clock_;
-  }
+  if (place.name.empty()) return kDosAccessDenied;
+  // What has the name already is never opened for writing.
+  if (place.node() != nullptr) return kDosFileExists;
+  if (!is_valid_83_name(place.name)) return kDosAccessDenied;
+  std::shared_ptr<Node> node = new_node(false, kAttrArchive);
+  place.dir->entries[place.name] = node;
   *h = next_handle_++;
   handles_[*h] = OpenFile{node, 0, true};
   return kDosOk;

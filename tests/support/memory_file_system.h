@@ -1,7 +1,8 @@
 // A file system held in memory, for tests and fuzzing: DOS names only (8.3,
 // compared in upper case), one drive whose root is the current directory,
 // files with several names (link), open files that outlive their names, and
-// a clock that dates what is written. Hosts spell names as DOS does here, so
+// a clock that dates what is written. As on the host, a name that is taken
+// is never opened for writing. Hosts spell names as DOS does here, so
 // dos_path_of gives the text as typed and respell changes nothing.
 #pragma once
 

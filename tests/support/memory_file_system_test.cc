@@ -190,19 +190,16 @@ TEST_F(MemoryFileSystemTest, AClosedHandleIsInvalidForEveryCall) {
   EXPECT_EQ(fs.close(h), kDosInvalidHandle);
 }
 
-TEST_F(MemoryFileSystemTest, CreateTruncatesAFileButNeverAReadOnlyOneOrADirectory) {
-  FileId before, after;
-  ASSERT_EQ(fs.identify("A.MOD", &before), kDosOk);
-  Handle h = kNoHandle;
-  ASSERT_EQ(fs.create("a.mod", &h), kDosOk);
-  fs.close(h);
-  EXPECT_EQ(text_of("A.MOD"), "");
-  ASSERT_EQ(fs.identify("A.MOD", &after), kDosOk);
-  EXPECT_EQ(before, after);
-  EXPECT_EQ(fs.create("E.MOD", &h), kDosAccessDenied);
-  EXPECT_EQ(h, kNoHandle);
+// As on the host, what has the name is never opened for writing.
+TEST_F(MemoryFileSystemTest, CreateRefusesEveryNameThatIsTaken) {
+  const std::string a_before = text_of("A.MOD");
+  for (const char* name : {"a.mod", "E.MOD", "SUB"}) {
+    Handle h = kNoHandle;
+    EXPECT_EQ(fs.create(name, &h), kDosFileExists) << name;
+    EXPECT_EQ(h, kNoHandle) << name;
+  }
+  EXPECT_EQ(text_of("A.MOD"), a_before);
   EXPECT_EQ(text_of("E.MOD"), "eeeeee");
-  EXPECT_EQ(fs.create("SUB", &h), kDosAccessDenied);
   EXPECT_EQ(fs.open_handles(), 0u);
 }
 
