@@ -134,6 +134,15 @@ class FileSystem {
                          std::string_view model) = 0;
   virtual int make_dir(std::string_view path) = 0;
   virtual int remove_dir(std::string_view path) = 0;
+  // Whether `path` is a directory of this process's own user, its name no
+  // link to one: 0; kDosFileNotFound when nothing has that name, and
+  // kDosAccessDenied for anything else (a link, a file, another user's
+  // directory). What a path typed before its last component passes is the
+  // user's choice.
+  virtual int own_directory(std::string_view path) = 0;
+  // Removes the directory `path` with everything below it. A link below
+  // it is removed, never followed.
+  virtual int remove_tree(std::string_view path) = 0;
 
   // The identity of the file or directory a path names.
   virtual int identify(std::string_view path, FileId* id) = 0;

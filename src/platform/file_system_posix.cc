@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/host_tree_posix.h"
 #include "platform/short_names.h"
 
 namespace plix {
@@ -938,6 +939,26 @@ int PosixFileSystem::remove_dir(std::string_view path) {
   if (::rmdir(p.c_str()) != 0) return dos_error(errno);
   parts.clear();  // a directory made there later is another one
   note_change(p, false);
+  return kDosOk;
+}
+
+int PosixFileSystem::own_directory(std::string_view path) {
+  struct stat st;
+  if (::lstat(resolve_dos_path(path).path().c_str(), &st) != 0) return dos_error(errno);
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? kDosOk : kDosAccessDenied;
+}
+
+int PosixFileSystem::remove_tree(std::string_view path) {
+  const HostPath p = resolve_dos_path(path);
+  if (p.name.empty()) return kDosAccessDenied;
+  struct stat st;
+  if (::lstat(p.path().c_str(), &st) != 0) return dos_error(errno);
+  if (!S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  const std::string dir = p.path();
+  AliasParts& parts = alias_parts_of(dir);
+  if (int e = remove_host_tree(AT_FDCWD, dir)) return dos_error(e);
+  parts.clear();
+  note_change(dir, false);
   return kDosOk;
 }
 

@@ -24,6 +24,7 @@ constexpr FsOp kEveryOp[] = {FsOp::kFind,    FsOp::kGetAttributes, FsOp::kSetAtt
                              FsOp::kTell,    FsOp::kSize,          FsOp::kFlush,         FsOp::kClose,
                              FsOp::kGetTime, FsOp::kSetTime,       FsOp::kTakeOwnerOf,   FsOp::kRemove,        FsOp::kRename,
                              FsOp::kLink,    FsOp::kTakePlace,     FsOp::kMakeDir,       FsOp::kRemoveDir,
+                             FsOp::kOwnDirectory, FsOp::kRemoveTree,
                              FsOp::kIdentify, FsOp::kDosPathOf,    FsOp::kHostSpelling,  FsOp::kRespell};
 
 std::optional<Bytes> content(const std::string& path) {

@@ -355,6 +355,22 @@ int MemoryFileSystem::remove_dir(std::string_view path) {
   return kDosOk;
 }
 
+int MemoryFileSystem::own_directory(std::string_view path) {
+  std::shared_ptr<Node> node;
+  if (const int error = node_of(path, &node); error != kDosOk) return error;
+  return node->directory ? kDosOk : kDosAccessDenied;
+}
+
+int MemoryFileSystem::remove_tree(std::string_view path) {
+  const Place place = locate(path);
+  if (place.error != kDosOk) return place.error;
+  const std::shared_ptr<Node> node = place.node();
+  if (node == nullptr) return kDosFileNotFound;
+  if (place.name.empty() || !node->directory) return kDosAccessDenied;
+  place.dir->entries.erase(place.name);
+  return kDosOk;
+}
+
 int MemoryFileSystem::may_write(std::string_view path, bool* allowed) {
   const Place place = locate(path);
   if (place.error != kDosOk) return place.error;

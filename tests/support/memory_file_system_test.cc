@@ -217,6 +217,16 @@ TEST_F(MemoryFileSystemTest, RemoveRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(text_of("E.MOD"), "eeeeee");
 }
 
+TEST_F(MemoryFileSystemTest, OwnDirectoriesAndTheirRemovalWithAllInThem) {
+  EXPECT_EQ(fs.own_directory("sub"), kDosOk);
+  EXPECT_EQ(fs.own_directory("A.MOD"), kDosAccessDenied);
+  EXPECT_EQ(fs.own_directory("NONE"), kDosFileNotFound);
+  EXPECT_EQ(fs.remove_tree("A.MOD"), kDosAccessDenied);
+  EXPECT_EQ(fs.remove_tree("NONE"), kDosFileNotFound);
+  EXPECT_EQ(fs.remove_tree("sub"), kDosOk);
+  EXPECT_EQ(fs.names(""), (std::vector<std::string>{"A.MOD", "B.S3M", "C.MOD", "D.MOD", "E.MOD", "README"}));
+}
+
 TEST_F(MemoryFileSystemTest, RenameNeverReplaces) {
   FileId id, moved;
   ASSERT_EQ(fs.identify("A.MOD", &id), kDosOk);
