@@ -189,8 +189,9 @@ class ArchiveFaults : public ::testing::Test {
   void prepare(ArchiveSandbox& box, const std::string& more) const {
     box.process.members = members_ / "m";
     // The programs are looked for; the emulation stands in for their runs.
-    for (const char* program : {"ARJ.EXE", "PKUNZIP.EXE", "PKZIP.EXE"}) write_text(box.path(program), "");
-    write_text(box.path("PLIX.CFG"), "MOD stamped\n" + more);
+    fs::create_directory(box.path("arc"));
+    for (const char* program : {"ARJ.EXE", "PKUNZIP.EXE", "PKZIP.EXE"}) write_text(box.path("arc/") + program, "");
+    write_text(box.path("PLIX.CFG"), "MOD stamped\nUTILS " + box.path("arc/") + "\n" + more);
     write_text(box.path("SONGS.ZIP"), kArchive);
   }
   static inline const std::string kArchive = "the archive" + std::string(9000, '.');
