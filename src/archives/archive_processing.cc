@@ -296,9 +296,11 @@ class ArchiveProcessing {
     copy_aside_ = true;
   }
 
-  // 7
+  // 7. A request to stop while the unpacker ran was passed on to it: the
+  // archive comes back, and the run stops.
   bool unpack() {
     const ArchiverRun result = unpack_step(job_.archiver, file_.dir, entry_ext_);
+    stop_if_asked();
     if (result == ArchiverRun::kSuccess) return true;
     if (result == ArchiverRun::kLight) {
       show(con_, msg::kUnpackLight);
@@ -400,6 +402,8 @@ class ArchiveProcessing {
       return true;
     }
     remove_partial_archive();
+    // A request to stop while the packer ran was passed on to it.
+    stop_if_asked();
     if (result == ArchiverRun::kLight) {
       show(con_, msg::kPackLight);
       show(con_, msg::kPackNoMore);

@@ -106,6 +106,13 @@ inline constexpr Message kArchiveDone{.color = plix::kLightGrey, .text = "Stampi
 
 // The exit word of a child under /X.
 inline constexpr Message kExitWord{.text = "{}", .ends_after = 1};
+// An archiver still running at the time limit (CHILD_TIMEOUT) was stopped.
+inline constexpr Message kArchiverStopped{.ends_before = 1,
+                                          .color = kRed,
+                                          .bells_before = 1,
+                                          .blanks = 11,
+                                          .text = "The archiver did not end within {} seconds and was stopped !!!",
+                                          .ends_after = 1};
 
 // Where no archive may be touched, before anything is renamed: a path that
 // a DOS command line cannot carry, and a copy of an archive left by an

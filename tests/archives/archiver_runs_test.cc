@@ -129,8 +129,11 @@ class RecordingProcess : public FakeProcess {
   ChildResult result{true, 0, 0};
   std::vector<std::string> log;
 
-  ChildResult run_child(std::string_view program, std::string_view tail) override {
+  unsigned time_limit = 0;
+
+  ChildResult run_child(std::string_view program, std::string_view tail, unsigned limit) override {
     log.push_back("run " + std::string(program) + "|" + std::string(tail));
+    time_limit = limit;
     return result;
   }
   int close_handle(int handle) override {
@@ -185,6 +188,22 @@ TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
   EXPECT_TRUE(options.archives_enabled);
   process.result = {true, 10, 0};
   EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_FALSE(options.archives_enabled);
+}
+
+// An archiver still running at CHILD_TIMEOUT is stopped by the process:
+// a light error of its step, and after unpacking no reason to give up the
+// other archives.
+TEST_F(ArchiverStep, AnArchiverStoppedAtTheTimeLimitIsALightError) {
+  options.child_timeout = 42;
+  process.result = {true, 0x20F, 0, true};  // ended by the signal that stopped it
+  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_EQ(process.time_limit, 42u);
+  EXPECT_TRUE(options.archives_enabled);
+  EXPECT_EQ(box.con.text(), "\n\a           The archiver did not end within 42 seconds and was stopped !!!\n");
+  std::string ext = ".ZIP";
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_EQ(ext, ".ZIP");
   EXPECT_FALSE(options.archives_enabled);
 }
 

@@ -152,7 +152,7 @@ class EmulatedArchiver : public FakeProcess {
   ChildResult ending{true, 0, 0};
   bool unpack_starts = true;
 
-  ChildResult run_child(std::string_view program, std::string_view tail) override {
+  ChildResult run_child(std::string_view program, std::string_view tail, unsigned) override {
     const bool pack = tail.find("PLIXTMP.$$$\\*.*") != std::string_view::npos;
     if (!pack && !unpack_starts) return ChildResult{false, 0, kDosFileNotFound};
     if (ending.exit_word != 0) return ending;
