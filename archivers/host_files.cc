@@ -162,7 +162,8 @@ int copy_file(const std::string& from, const std::string& to) {
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  // Never a path a tool could take for an option.
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path.starts_with('-') ? "./" + path : path;
   if (path.empty() || path == ".") return cwd;
   return std::string(cwd) + "/" + path;
 }

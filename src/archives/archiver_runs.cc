@@ -72,6 +72,11 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// A path in a tail that would begin with '-' (a folder or archive named so)
+// would reach the archiver as a switch: it is named from the current
+// directory instead.
+std::string_view not_a_switch(std::string_view path_start) { return path_start.starts_with('-') ? ".\\" : ""; }
+
 // How a child run went: not started (no exit word), ended at the time
 // limit, or ended with its exit word.
 enum class ChildEnd { kNotStarted, kTimedOut, kEnded };
@@ -141,7 +146,8 @@ const char* packed_extension(ArchiverKind kind) {
   return "";
 }
 
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir) {
+ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
+  const std::string dir = joined({not_a_switch(dir_given), dir_given});
   switch (kind) {
     case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$ /N "}), false};
     case kKindArj: return {kArj, "arj.EXE", joined({" e -ja1 -y ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.*"}), false};
@@ -154,8 +160,9 @@ ChildCommand unpack_command(ArchiverKind kind, std::string_view dir) {
   return {};
 }
 
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
+ChildCommand pack_command(ArchiverKind kind, std::string_view dir_given, std::string_view name,
                           std::string_view comment_file) {
+  const std::string dir = joined({not_a_switch(dir_given.empty() ? name : dir_given), dir_given});
   const bool comment = !comment_file.empty();
   switch (kind) {
     case kKindArj:

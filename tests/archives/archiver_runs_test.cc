@@ -56,6 +56,16 @@ TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
   EXPECT_EQ(pack_command(kKindGus, "", "X", "").program, kArchiverCount);
 }
 
+// An archive or folder whose name begins with '-' would reach the archiver
+// as a switch: its path is written from the current directory.
+TEST(ArchiverTails, APathNeverBeginsWithADash) {
+  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail, " .\\-MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail, " e -ja1 -y .\\-\\PLIXARC.$$$  PLIXTMP.$$$\\ *.*");
+  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m .\\-RF  PLIXTMP.$$$\\*.* ");
+  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail, " m -a .\\-\\--HELP  PLIXTMP.$$$\\*.* ");
+  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail, " m MODS\\-RF  PLIXTMP.$$$\\*.* -jm -m1 -e -y ");
+}
+
 TEST(ArchiverKinds, ByExtensionAndBySetting) {
   const std::pair<const char*, ArchiverKind> by_ext[] = {
       {".ARJ", kKindArj}, {".ZIP", kKindZip}, {".RAR", kKindRar}, {".LHA", kKindLha}, {".LZH", kKindLha},
