@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "archivers/tool.h"
+
 namespace plix::archivers {
 
 namespace {
@@ -18,12 +20,35 @@ Strings with_names(Strings argv, const Strings& names) {
   return argv;
 }
 
+// The members as their own tool lists them, directories included.
+std::function<std::optional<Strings>(const std::string&)> listed_as(ArchiveKind kind) {
+  return [kind](const std::string& archive) { return member_names(kind, archive, true); };
+}
+
+// lsar lists what unar unpacks: a line naming the archive, then one line a
+// member (a name holding a line break comes as two lines, each of them
+// checked as a name).
+std::optional<Strings> lsar_names(const std::string& archive) {
+  const ToolRun run = run_tool(ToolCall{.argv = {"lsar", archive}, .cwd = "/", .whole_output = true});
+  if (!run.started || run.signal != 0 || run.code != 0) return std::nullopt;
+  Strings names;
+  size_t start = run.output.find('\n');
+  while (start != std::string::npos && start + 1 < run.output.size()) {
+    const size_t end = run.output.find('\n', start + 1);
+    names.push_back(run.output.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    start = end;
+  }
+  return names;
+}
+
 }  // namespace
 
 const Unpacker& arj_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"arj", "x", "-y", "-i", archive}; },
       true,  // arj's codes are ARJ's
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kArj),
   };
   return tool;
 }
@@ -45,6 +70,8 @@ const Unpacker& unzip_unpacker() {
       // asked for.
       [](const std::string& archive) { return Strings{"unzip", "-qq", "-o", "-P", "", archive}; },
       true,  // Info-ZIP's codes follow PKWARE's
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kZip),
   };
   return tool;
 }
@@ -54,6 +81,7 @@ const Unpacker& lhasa_unpacker() {
       [](const std::string& archive) { return Strings{"lhasa", "xfq", archive}; },
       false,
       ArchiveKind::kLzh,  // lhasa ends with 0 at a header it cannot read
+      listed_as(ArchiveKind::kLzh),
   };
   return tool;
 }
@@ -62,6 +90,8 @@ const Unpacker& unar_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"unar", "-q", "-f", "-D", "-nr", "-k", "skip", archive}; },
       false,
+      ArchiveKind::kUnknown,
+      lsar_names,
   };
   return tool;
 }
@@ -71,6 +101,8 @@ const Unpacker& nomarch_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"nomarch", "-U", archive}; },
       false,
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kArc),
   };
   return tool;
 }

@@ -223,6 +223,51 @@ TEST(Unpack, HostileArchivesChangeNothingOutside) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
+TEST(Unpack, MemberPathsThatClimbOut) {
+  for (const char* path : {"../X.MOD", "..\\BS.MOD", "sub/../../X", "a\\..", "..", "/abs.mod", "\\abs.mod",
+                           "C:X.MOD", "c:\\dos\\x.mod"}) {
+    EXPECT_TRUE(climbs_out(path)) << path;
+  }
+  for (const char* path : {"X.MOD", "sub/X.MOD", "...", "..x", "x..", "sub/./X", ".hidden", "1:X", ""}) {
+    EXPECT_FALSE(climbs_out(path)) << path;
+  }
+}
+
+// Member names are read before anything is extracted: one that climbs out
+// of the target refuses the archive as damaged, whatever tool would have
+// read it, and arj never gets to spin on "..\\X".
+TEST(Unpack, AnArchiveWhoseNamesClimbOutIsRefusedBeforeExtracting) {
+  const Member ok{"OK.MOD", "ok"};
+  const struct {
+    const char* program;
+    const char* tool;
+    std::string archive;
+    int code;
+  } table[] = {
+      {"ARJ.EXE", "arj", build_arj({ok, {"..\\BS.MOD", "bs"}}), 3},
+      {"GUS.EXE", "arj", build_arj({ok, {"..\\BS.MOD", "bs"}}), 205},
+      // A dotted name sends ARJ to unar: lsar lists it.
+      {"ARJ.EXE", "unar", build_arj({{".hidden", "h"}, {"..\\BS.MOD", "bs"}}), 3},
+      {"PKUNZIP.EXE", "unzip", build_zip({ok, {"sub/../../X.MOD", "x"}}), 3},
+      {"PKUNZIP.EXE", "unzip", build_zip({ok, {"C:\\X.MOD", "x"}}), 3},
+      {"GUS.EXE", "unzip", build_zip({ok, {"../", "", Member::kDirectory}}), 205},
+      {"LHA.EXE", "lhasa", build_lzh({ok, {"/X.MOD", "x"}}), 1},
+      {"GUS.EXE", "nomarch", build_arc({ok, {"..\\X.MOD", "x"}}), 205},
+  };
+  std::string skipped;
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(row.program) + " with " + row.tool);
+    if (!have_tools({row.tool}, &skipped)) continue;
+    Place place;
+    place.put_copy(row.archive);
+    const ProgramRun run = place.run(row.program);
+    EXPECT_EQ(run.code, row.code) << run.out;
+    EXPECT_NE(run.out.find("a member's name leads out of the target"), std::string::npos) << run.out;
+    EXPECT_EQ(tree(place / kWork), Strings{});
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 TEST(Unpack, FailuresGiveTheProgramsCodesAndLeaveTheWorkDirectoryEmpty) {
   const std::string missing = missing_tools({"unzip", "arj", "lhasa", "unar"});
   if (!missing.empty()) GTEST_SKIP() << missing;
