@@ -230,9 +230,10 @@ class ArchiveProcessing {
   }
 
   // A copy left by an earlier run may be the only one of its archive: it
-  // is never deleted to make room.
+  // is never deleted to make room. Nothing else may have the name either,
+  // a link or a pipe that the search does not show included.
   bool copy_name_free() {
-    if (fs_.find(copy_path(), kMaskEverything).empty()) return true;
+    if (fs_.own_directory(copy_path()) == kDosFileNotFound) return true;
     show(con_, msg::kCopyInTheWay);
     show(con_, msg::kPathShown, {text_arg(copy_path())});
     show(con_, msg::kNotThisArchive);

@@ -253,6 +253,26 @@ TEST(SharedFolders, FilesNamedLikeTheWorkFileAreNeverTaken) {
   EXPECT_EQ(dir.names(), (Strings{"LATER.ZIP", "PLIX.CFG", "PLIXTMP.$$$", "SONGS.ZIP"}));
 }
 
+// The archive copy's name taken by what the directory search does not
+// show, a link or a pipe: the archive is left alone with the message of a
+// copy in the way (the run ended with exit level 5 and no word).
+TEST(SharedFolders, TheArchiveCopysNameTakenByALinkOrAPipe) {
+  if (const std::string missing = needs({"zip", "unzip"}); !missing.empty()) GTEST_SKIP() << missing;
+  for (bool pipe : {false, true}) {
+    TempDir dir;
+    ASSERT_TRUE(archivers::make_zip(dir / "SONGS.ZIP", members_of("copy")));
+    write_text(dir / "PLIX.CFG", kSettings);
+    const std::string copy = dir / "PLIXARC.$$$";
+    ASSERT_EQ(pipe ? ::mkfifo(copy.c_str(), 0600) : ::symlink("/nonexistent", copy.c_str()), 0);
+    const std::string zip = read_text(dir / "SONGS.ZIP");
+    const BinaryRun run = run_binary(dir.path(), {"SONGS.ZIP"}, kPath);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("PLIXARC.$$$ of an earlier run is in the way"), std::string::npos) << run.out;
+    EXPECT_EQ(read_text(dir / "SONGS.ZIP"), zip);
+    EXPECT_EQ(dir.names(), (Strings{"PLIX.CFG", "PLIXARC.$$$", "SONGS.ZIP"}));
+  }
+}
+
 // 4: an archiver program in the folder being stamped, or along a PATH
 // element relative to it, is never run; one along an absolute PATH
 // element is.
