@@ -450,7 +450,8 @@ class ArchiveProcessing {
     show(con_, msg::kLineEnd);
   }
 
-  // 7, where clearing fails after the archive is whole again.
+  // What is left in the work directory once the archive is whole again
+  // would be left before every later archive too.
   void work_dir_not_cleared() {
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
