@@ -1,6 +1,5 @@
 #include "archivers/host_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dos_names.h"
+#include "platform/host_tree_posix.h"
 #include "platform/short_names.h"
 
 namespace plix::archivers {
@@ -36,49 +36,6 @@ class DirFd {
  private:
   int fd_;
 };
-
-// The names in a directory, "." and ".." left out, in byte order.
-int names_in(int dir_fd, std::vector<std::string>* names) {
-  const int own = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return errno;
-  DIR* d = ::fdopendir(own);
-  if (d == nullptr) {
-    const int e = errno;
-    ::close(own);
-    return e;
-  }
-  ::rewinddir(d);
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names->emplace_back(name);
-  }
-  const int e = errno;
-  ::closedir(d);
-  std::sort(names->begin(), names->end());
-  return e;
-}
-
-// Opens a directory entry for reading its entries, never through a link;
-// made readable first, since archive members may carry any mode.
-int open_subdir(int parent_fd, const std::string& name) {
-  ::fchmodat(parent_fd, name.c_str(), 0700, 0);
-  return ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int remove_at(int parent_fd, const std::string& name) {
-  struct stat st;
-  if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent_fd, name.c_str(), 0) == 0 ? 0 : errno;
-  DirFd dir(open_subdir(parent_fd, name));
-  if (dir.get() < 0) return errno;
-  std::vector<std::string> names;
-  if (int e = names_in(dir.get(), &names)) return e;
-  for (const std::string& n : names) {
-    if (int e = remove_at(dir.get(), n)) return e;
-  }
-  return ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-}
 
 int rename_no_replace_at(int from_dir, const std::string& from, int to_dir, const std::string& to) {
   if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -126,7 +83,7 @@ int place(Flattening& f, int dir_fd, const std::string& name) {
 // the top keeps its name.
 int flatten_dir(Flattening& f, int dir_fd) {
   std::vector<std::string> names;
-  if (int e = names_in(dir_fd, &names)) return e;
+  if (int e = host_names_in(dir_fd, &names)) return e;
   std::vector<std::string> subdirs;
   for (const std::string& name : names) {
     struct stat st;
@@ -144,7 +101,7 @@ int flatten_dir(Flattening& f, int dir_fd) {
     }
   }
   for (const std::string& name : subdirs) {
-    DirFd sub(open_subdir(dir_fd, name));
+    DirFd sub(open_host_subdir(dir_fd, name));
     if (sub.get() < 0) return errno;
     if (int e = flatten_dir(f, sub.get())) return e;
   }
@@ -153,7 +110,7 @@ int flatten_dir(Flattening& f, int dir_fd) {
 
 int count_at(int dir_fd, size_t* count) {
   std::vector<std::string> names;
-  if (int e = names_in(dir_fd, &names)) return e;
+  if (int e = host_names_in(dir_fd, &names)) return e;
   for (const std::string& name : names) {
     struct stat st;
     if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
@@ -161,7 +118,7 @@ int count_at(int dir_fd, size_t* count) {
       ++*count;
       continue;
     }
-    DirFd sub(open_subdir(dir_fd, name));
+    DirFd sub(open_host_subdir(dir_fd, name));
     if (sub.get() < 0) return errno;
     if (int e = count_at(sub.get(), count)) return e;
   }
@@ -205,7 +162,8 @@ int copy_file(const std::string& from, const std::string& to) {
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  // Never a path a tool could take for an option.
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path.starts_with('-') ? "./" + path : path;
   if (path.empty() || path == ".") return cwd;
   return std::string(cwd) + "/" + path;
 }
@@ -221,7 +179,7 @@ int PrivateDir::make_in(const std::string& parent) {
   return 0;
 }
 
-int remove_tree(const std::string& path) { return remove_at(AT_FDCWD, path); }
+int remove_tree(const std::string& path) { return remove_host_tree(AT_FDCWD, path); }
 
 int flatten(const std::string& from, const std::string& target, const std::vector<std::string>& masks,
             mode_t mode, Placed* placed) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -92,7 +93,7 @@ constexpr size_t kZipEndRecord = 22;
 constexpr size_t kZipMostComment = 65535;
 constexpr size_t kZipCentralEntry = 46;
 
-Names zip_names(const Reader& r) {
+Names zip_names(const Reader& r, bool directories) {
   if (r.size() < kZipEndRecord) return std::nullopt;
   const uint64_t tail_at = r.size() > kZipEndRecord + kZipMostComment ? r.size() - kZipEndRecord - kZipMostComment : 0;
   const std::string tail = r.read(tail_at, static_cast<size_t>(r.size() - tail_at));
@@ -113,7 +114,7 @@ Names zip_names(const Reader& r) {
       const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
       if (next > dir.size()) return std::nullopt;
       std::string name = dir.substr(p + kZipCentralEntry, name_len);
-      if (name.empty() || name.back() != '/') names.push_back(std::move(name));
+      if (directories || name.empty() || name.back() != '/') names.push_back(std::move(name));
       p = next;
     }
     return names;
@@ -123,6 +124,7 @@ Names zip_names(const Reader& r) {
 
 constexpr uint8_t kArjBinary = 0;
 constexpr uint8_t kArjText = 1;
+constexpr uint8_t kArjDirectory = 3;
 
 // One ARJ header at `at`: its basic header, and where what follows it
 // starts (past the header CRC and the extended headers).
@@ -151,7 +153,7 @@ bool arj_header(const Reader& r, uint64_t at, std::string* basic, uint64_t* afte
   return true;
 }
 
-Names arj_names(const Reader& r) {
+Names arj_names(const Reader& r, bool directories) {
   std::string basic;
   uint64_t at = 0;
   // The first header is the archive's own.
@@ -166,7 +168,9 @@ Names arj_names(const Reader& r) {
     const size_t end = basic.find('\0', first);
     if (end == std::string::npos) return std::nullopt;
     const uint8_t type = byte_at(basic, 6);
-    if (type == kArjBinary || type == kArjText) names.push_back(basic.substr(first, end - first));
+    if (type == kArjBinary || type == kArjText || (directories && type == kArjDirectory)) {
+      names.push_back(basic.substr(first, end - first));
+    }
     at += le32(basic, 12);
     if (at > r.size()) return std::nullopt;
   }
@@ -175,8 +179,27 @@ Names arj_names(const Reader& r) {
 constexpr size_t kLzhFixed = 22;   // bytes up to the name length of levels 0 and 1
 constexpr size_t kLzhLevel2 = 26;  // bytes up to the first extended header of level 2
 constexpr uint8_t kLzhNameHeader = 0x01;
+constexpr uint8_t kLzhDirectoryHeader = 0x02;
+constexpr char kLzhSeparator = '\xFF';
 
-Names lzh_names(const Reader& r) {
+// A member's path from its directory header (parts between 0xFF bytes) and
+// its name: "/" between the parts, "." parts left out, as jlha writes "."
+// for a member of no directory.
+std::string lzh_path(std::string_view dir, std::string name) {
+  std::string path;
+  size_t start = 0;
+  while (start < dir.size()) {
+    size_t end = dir.find(kLzhSeparator, start);
+    if (end == std::string_view::npos) end = dir.size();
+    const std::string_view part = dir.substr(start, end - start);
+    if (!part.empty() && part != ".") path.append(part).append("/");
+    start = end + 1;
+  }
+  std::replace(name.begin(), name.end(), kLzhSeparator, '/');
+  return path + name;
+}
+
+Names lzh_names(const Reader& r, bool directories) {
   std::vector<std::string> names;
   uint64_t at = 0;
   for (;;) {
@@ -187,14 +210,25 @@ Names lzh_names(const Reader& r) {
     const uint32_t packed = le32(h, 7);
     const bool is_dir = h.substr(2, 5) == "-lhd-";
     std::string name;
+    std::string dir;
     uint64_t next = 0;
     if (level == 0 || level == 1) {
       const std::string full = r.read(at, 2 + byte_at(h, 0));
       const size_t name_len = byte_at(h, 21);
       if (full.size() < 2u + byte_at(h, 0) || kLzhFixed + name_len > full.size()) return std::nullopt;
       name = full.substr(kLzhFixed, name_len);
-      // Level 1 counts its extended headers in the packed size.
+      // Level 1 counts its extended headers in the packed size; each ends
+      // with the size of the next.
       next = at + full.size() + packed;
+      uint64_t p = at + full.size();
+      for (uint32_t size = level == 1 && full.size() >= 2 ? le16(full, full.size() - 2) : 0; size != 0;) {
+        const std::string ext = r.read(p, size);
+        if (size < 3 || ext.size() != size || p + size > next) return std::nullopt;
+        if (byte_at(ext, 0) == kLzhNameHeader) name = ext.substr(1, size - 3);
+        if (byte_at(ext, 0) == kLzhDirectoryHeader) dir = ext.substr(1, size - 3);
+        p += size;
+        size = le16(ext, size - 2);
+      }
     } else if (level == 2) {
       if (h.size() < kLzhLevel2) return std::nullopt;
       const uint32_t header_size = le16(h, 0);
@@ -205,15 +239,40 @@ Names lzh_names(const Reader& r) {
         if (ext_size == 0) break;
         if (ext_size < 3 || p + 2 + ext_size > full.size()) return std::nullopt;
         if (byte_at(full, p + 2) == kLzhNameHeader) name = full.substr(p + 3, ext_size - 3);
+        if (byte_at(full, p + 2) == kLzhDirectoryHeader) dir = full.substr(p + 3, ext_size - 3);
         p += ext_size;
       }
       next = at + header_size + packed;
     } else {
       return std::nullopt;
     }
-    if (!is_dir) names.push_back(std::move(name));
+    if (!is_dir || directories) names.push_back(lzh_path(dir, std::move(name)));
     if (next > r.size()) return std::nullopt;
     at = next;
+  }
+}
+
+constexpr uint8_t kArcMark = 0x1A;
+constexpr size_t kArcNameBytes = 13;
+constexpr uint8_t kArcOldMethod = 1;  // whose header lacks the original size
+constexpr uint8_t kArcLastMethod = 11;
+
+// ARC and PAK: each member a header (1Ah, method, 13-byte name, packed
+// size, ...) and its data; method 0 ends the archive.
+Names arc_names(const Reader& r) {
+  std::vector<std::string> names;
+  uint64_t at = 0;
+  for (;;) {
+    const std::string h = r.read(at, 29);
+    if (h.size() < 2 || byte_at(h, 0) != kArcMark) return std::nullopt;
+    const uint8_t method = byte_at(h, 1);
+    if (method == 0) return names;
+    const size_t header = method == kArcOldMethod ? 25 : 29;
+    if (method > kArcLastMethod || h.size() < header) return std::nullopt;
+    const std::string field = h.substr(2, kArcNameBytes);
+    names.push_back(field.substr(0, field.find('\0')));
+    at += header + le32(h, 15);
+    if (at > r.size()) return std::nullopt;
   }
 }
 
@@ -260,13 +319,14 @@ const char* kind_name(ArchiveKind kind) {
   return "unknown";
 }
 
-std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path) {
+std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path, bool directories) {
   Reader r(path);
   if (!r.ok()) return std::nullopt;
   switch (kind) {
-    case ArchiveKind::kZip: return zip_names(r);
-    case ArchiveKind::kArj: return arj_names(r);
-    case ArchiveKind::kLzh: return lzh_names(r);
+    case ArchiveKind::kZip: return zip_names(r, directories);
+    case ArchiveKind::kArj: return arj_names(r, directories);
+    case ArchiveKind::kLzh: return lzh_names(r, directories);
+    case ArchiveKind::kArc: return arc_names(r);
     default: return std::nullopt;
   }
 }

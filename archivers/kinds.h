@@ -1,6 +1,7 @@
 // Archive kinds told by their signatures, never by their names (the
 // archive copy PLIXARC.$$$ has none), and the member names of the kinds
-// this host packs, read from their headers to check a new archive.
+// this host packs, read from their headers to check a new archive or an
+// archive before it is unpacked.
 #pragma once
 
 #include <optional>
@@ -24,8 +25,10 @@ int kind_of_file(const std::string& path, ArchiveKind* kind);
 // "ZIP", "ARJ", ... for messages.
 const char* kind_name(ArchiveKind kind);
 
-// The names of the files a ZIP, ARJ or LZH archive holds (directories
-// left out), in header order; nullopt when the file cannot be read as one.
-std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path);
+// The names of the files a ZIP, ARJ, LZH or ARC archive holds, with their
+// paths, in header order (with `directories`, those of its directories as
+// well); nullopt when the file cannot be read as one.
+std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path,
+                                                     bool directories = false);
 
 }  // namespace plix::archivers

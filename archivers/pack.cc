@@ -72,6 +72,22 @@ int list_sources(const std::string& pattern, std::string* source_dir, std::vecto
   return 0;
 }
 
+// The list a tool reads its names from, written to a new private file at
+// `path` and open for reading from its start.
+int write_list(const std::string& path, const std::string& text, OwnedFd* fd) {
+  OwnedFd out;
+  out.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) return errno;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(out.get(), text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? errno : EIO;
+    done += static_cast<size_t>(put);
+  }
+  fd->reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return fd->get() < 0 ? errno : 0;
+}
+
 // The comment a tool reads: the file, or what standard input held.
 Outcome open_comment(const PackJob& job, OwnedFd* fd) {
   if (job.comment == CommentFrom::kFile) {
@@ -180,14 +196,34 @@ Outcome pack(const PackJob& job, const Packer& packer) {
 
   const std::string built = build.path() + "/NEW" + job.ext;
   const bool with_comment = job.comment != CommentFrom::kNone;
-  ToolCall call{.argv = packer.command(built, names, with_comment), .cwd = stage.path()};
-  if (job.comment == CommentFrom::kStandardInput) call.stdin_fd = comment.get();
+  const bool comment_after = with_comment && packer.comment_command;
+  const std::string list_path = build.path() + "/NAMES";
+  const PackCall how = packer.command(built, names, list_path, with_comment && !comment_after);
+  OwnedFd list;
+  if (!how.list.empty()) {
+    if (int e = write_list(list_path, how.list, &list)) return host_failure(e, "cannot write the list of files");
+  }
+  ToolCall call{.argv = how.argv, .cwd = stage.path()};
+  if (how.list_on_input) {
+    call.stdin_fd = list.get();
+  } else if (job.comment == CommentFrom::kStandardInput && !comment_after) {
+    call.stdin_fd = comment.get();
+  }
   if (job.comment == CommentFrom::kFile) call.fd3 = comment.get();
   call.env = packer.env;
   const ToolRun made = run_tool(call);
   if (Outcome o = judged(made, call.argv[0], packer.passes_codes, Fault::kTestFailed, build.path());
       o.fault != Fault::kNone) {
     return o;
+  }
+  if (comment_after) {
+    ToolCall commenting{.argv = packer.comment_command(built), .cwd = build.path(), .stdin_fd = comment.get()};
+    commenting.env = packer.env;
+    const ToolRun commented = run_tool(commenting);
+    if (Outcome o = judged(commented, commenting.argv[0], packer.passes_codes, Fault::kBadComment, build.path());
+        o.fault != Fault::kNone) {
+      return o;
+    }
   }
 
   const std::vector<std::string> test = packer.test(built);

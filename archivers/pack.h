@@ -26,19 +26,33 @@ struct PackJob {
   std::string comment_file;   // DOS path, with CommentFrom::kFile
 };
 
+// How a packing tool is called: its arguments, and the text of a list of
+// names it reads from a file (named in the arguments, or given as its
+// standard input), so that no number of names is too many for one command
+// line.
+struct PackCall {
+  std::vector<std::string> argv;
+  std::string list;            // the list file's text; "" for none
+  bool list_on_input = false;  // the list file is the tool's standard input
+};
+
 struct Packer {
   ArchiveKind kind;
-  // The tool's command: it runs in a directory that holds exactly the
-  // files `names`, and writes the absolute path `archive`. With a comment
-  // file it finds the comment at /dev/fd/3; a comment from standard input
-  // is its standard input.
-  std::function<std::vector<std::string>(const std::string& archive, const std::vector<std::string>& names,
-                                         bool comment)>
+  // The tool's call: it runs in a directory that holds exactly the files
+  // `names`, writes the absolute path `archive`, and finds its list at the
+  // absolute path `list`. With a comment file it finds the comment at
+  // /dev/fd/3; a comment from standard input is its standard input, unless
+  // its list is (then `comment_command` puts the comment on).
+  std::function<PackCall(const std::string& archive, const std::vector<std::string>& names, const std::string& list,
+                         bool comment)>
       command;
   // The tool's test of the absolute path `archive`.
   std::function<std::vector<std::string>(const std::string& archive)> test;
   bool passes_codes = false;     // as Unpacker::passes_codes
   std::vector<std::string> env;  // NAME=VALUE set for the packing tool
+  // For a tool whose standard input holds its list: a second run that
+  // puts the comment, read from standard input, on the new `archive`.
+  std::function<std::vector<std::string>(const std::string& archive)> comment_command = {};
 };
 
 Outcome pack(const PackJob& job, const Packer& packer);

@@ -83,14 +83,20 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-std::string read_back(int fd) {
+std::string read_back(int fd, bool whole) {
   std::string out;
   const off_t size = ::lseek(fd, 0, SEEK_END);
   if (size <= 0) return out;
-  const off_t from = size > static_cast<off_t>(kOutputKept) ? size - static_cast<off_t>(kOutputKept) : 0;
+  const off_t from = !whole && size > static_cast<off_t>(kOutputKept) ? size - static_cast<off_t>(kOutputKept) : 0;
   out.resize(static_cast<size_t>(size - from));
-  const ssize_t got = ::pread(fd, out.data(), out.size(), from);
-  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t r = ::pread(fd, out.data() + got, out.size() - got, from + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
   return out;
 }
 
@@ -185,7 +191,7 @@ ToolRun run_tool(const ToolCall& call) {
   } else {
     run.code = WEXITSTATUS(status);
   }
-  run.output = read_back(output.get());
+  run.output = read_back(output.get(), call.whole_output);
   return run;
 }
 

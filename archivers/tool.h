@@ -20,6 +20,7 @@ struct ToolCall {
   int stdin_fd = -1;  // -1: /dev/null
   int fd3 = -1;       // handed to the tool as descriptor 3 (/dev/fd/3)
   std::vector<std::string> env = {};  // NAME=VALUE entries set for the tool
+  bool whole_output = false;          // keep all it writes, not only the end
 };
 
 struct ToolRun {
@@ -27,7 +28,7 @@ struct ToolRun {
   int spawn_error = 0;  // errno when it could not be started
   int code = 0;         // exit code when it exited
   int signal = 0;       // the signal that ended it, 0 when it exited
-  std::string output;   // the end of its standard output and error
+  std::string output;   // the end of its standard output and error (all of it, when asked)
 };
 
 // Call first in main: holds the termination signals and ignores SIGPIPE.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+
+#include "archivers/tool.h"
 
 namespace plix::archivers {
 
@@ -13,9 +16,44 @@ using Strings = std::vector<std::string>;
 // without the wrapper's shell.
 constexpr const char* kJlhaJar = "/usr/share/java/jlhafrontend.jar";
 
-Strings with_names(Strings argv, const Strings& names) {
-  for (const std::string& n : names) argv.push_back("./" + n);
-  return argv;
+// A name as the Java launcher reads it from an argument file: quoted, with
+// the quote and the backslash escaped, and the control characters it
+// knows as escapes.
+std::string java_argument(std::string_view arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\f': out += "\\f"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"\n";
+}
+
+// The members as their own tool lists them, directories included.
+std::function<std::optional<Strings>(const std::string&)> listed_as(ArchiveKind kind) {
+  return [kind](const std::string& archive) { return member_names(kind, archive, true); };
+}
+
+// lsar lists what unar unpacks: a line naming the archive, then one line a
+// member (a name holding a line break comes as two lines, each of them
+// checked as a name).
+std::optional<Strings> lsar_names(const std::string& archive) {
+  const ToolRun run = run_tool(ToolCall{.argv = {"lsar", archive}, .cwd = "/", .whole_output = true});
+  if (!run.started || run.signal != 0 || run.code != 0) return std::nullopt;
+  Strings names;
+  size_t start = run.output.find('\n');
+  while (start != std::string::npos && start + 1 < run.output.size()) {
+    const size_t end = run.output.find('\n', start + 1);
+    names.push_back(run.output.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    start = end;
+  }
+  return names;
 }
 
 }  // namespace
@@ -24,6 +62,8 @@ const Unpacker& arj_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"arj", "x", "-y", "-i", archive}; },
       true,  // arj's codes are ARJ's
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kArj),
   };
   return tool;
 }
@@ -45,6 +85,8 @@ const Unpacker& unzip_unpacker() {
       // asked for.
       [](const std::string& archive) { return Strings{"unzip", "-qq", "-o", "-P", "", archive}; },
       true,  // Info-ZIP's codes follow PKWARE's
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kZip),
   };
   return tool;
 }
@@ -54,6 +96,7 @@ const Unpacker& lhasa_unpacker() {
       [](const std::string& archive) { return Strings{"lhasa", "xfq", archive}; },
       false,
       ArchiveKind::kLzh,  // lhasa ends with 0 at a header it cannot read
+      listed_as(ArchiveKind::kLzh),
   };
   return tool;
 }
@@ -62,6 +105,8 @@ const Unpacker& unar_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"unar", "-q", "-f", "-D", "-nr", "-k", "skip", archive}; },
       false,
+      ArchiveKind::kUnknown,
+      lsar_names,
   };
   return tool;
 }
@@ -71,6 +116,8 @@ const Unpacker& nomarch_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"nomarch", "-U", archive}; },
       false,
+      ArchiveKind::kUnknown,
+      listed_as(ArchiveKind::kArc),
   };
   return tool;
 }
@@ -80,12 +127,12 @@ const Packer& arj_packer() {
       ArchiveKind::kArj,
       // arj expands wildcards in every name it is given, so it gets one
       // wildcard over the directory that holds exactly the files.
-      [](const std::string& archive, const Strings&, bool comment) {
-        Strings argv{"arj", "a", "-e", "-y", "-i", "-2h", "-jm", "-m1"};
-        if (comment) argv.push_back("-z/dev/fd/3");
-        argv.push_back(archive);
-        argv.push_back("*");
-        return argv;
+      [](const std::string& archive, const Strings&, const std::string&, bool comment) {
+        PackCall call{{"arj", "a", "-e", "-y", "-i", "-2h", "-jm", "-m1"}};
+        if (comment) call.argv.push_back("-z/dev/fd/3");
+        call.argv.push_back(archive);
+        call.argv.push_back("*");
+        return call;
       },
       [](const std::string& archive) { return Strings{"arj", "t", "-y", "-i", archive}; },
       true,
@@ -97,18 +144,26 @@ const Packer& arj_packer() {
 const Packer& zip_packer() {
   static const Packer tool{
       ArchiveKind::kZip,
-      // zip reads the comment from standard input up to a line of a single
-      // dot; with wildcards off and "--", each name is a name.
-      [](const std::string& archive, const Strings& names, bool comment) {
-        Strings argv{"zip", "-q", "-X", "-nw"};
-        if (comment) argv.push_back("-z");
-        argv.push_back(archive);
-        argv.push_back("--");
-        return with_names(argv, names);
+      // zip reads its names from standard input, a line each (but for the
+      // rare one that holds a line break, given after "--"); with wildcards
+      // off each name is a name.
+      [](const std::string& archive, const Strings& names, const std::string&, bool) {
+        PackCall call{{"zip", "-q", "-X", "-nw", archive, "-@", "--"}, "", true};
+        for (const std::string& n : names) {
+          if (n.find_first_of("\r\n") != std::string::npos) {
+            call.argv.push_back("./" + n);
+          } else {
+            call.list += n + "\n";
+          }
+        }
+        return call;
       },
       [](const std::string& archive) { return Strings{"unzip", "-tqq", archive}; },
       true,
       {},
+      // zip reads the comment from standard input up to a line of a single
+      // dot.
+      [](const std::string& archive) { return Strings{"zip", "-q", "-z", archive}; },
   };
   return tool;
 }
@@ -116,8 +171,15 @@ const Packer& zip_packer() {
 const Packer& jlha_packer() {
   static const Packer tool{
       ArchiveKind::kLzh,
-      [](const std::string& archive, const Strings& names, bool) {
-        return with_names(Strings{"java", "-jar", kJlhaJar, "c", archive}, names);
+      // The Java launcher reads the whole command from an argument file.
+      [](const std::string& archive, const Strings& names, const std::string& list, bool) {
+        PackCall call{{"java", "@" + list}};
+        for (std::string_view arg : {std::string_view("-jar"), std::string_view(kJlhaJar), std::string_view("c")}) {
+          call.list += java_argument(arg);
+        }
+        call.list += java_argument(archive);
+        for (const std::string& n : names) call.list += java_argument("./" + n);
+        return call;
       },
       [](const std::string& archive) { return Strings{"lhasa", "tq", archive}; },
       false,  // jlha ends with 0 even after a failure

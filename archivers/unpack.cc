@@ -52,6 +52,21 @@ std::string summary(const Placed& placed, const std::string& archive_dos, const 
 
 }  // namespace
 
+bool climbs_out(std::string_view path) {
+  const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+  if (!path.empty() && is_separator(path[0])) return true;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) return true;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !is_separator(path[i])) continue;
+    if (path.substr(start, i - start) == "..") return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 Outcome not_started(const std::string& tool, int spawn_error) {
   if (spawn_error == ENOENT || spawn_error == EACCES || spawn_error == ENOEXEC) {
     return failure(Fault::kToolMissing, "cannot run " + tool + " (is its Debian package installed?)");
@@ -98,6 +113,13 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
   Outcome refusal;
   const Unpacker* unpacker = choose(archive, &refusal);
   if (unpacker == nullptr) return refusal;
+  // Some tools spin for ever on such a name (arj on "..\\X"), and no member
+  // has any business outside the target.
+  if (const std::optional<std::vector<std::string>> names = unpacker->names ? unpacker->names(archive) : std::nullopt) {
+    for (const std::string& name : *names) {
+      if (climbs_out(name)) return failure(Fault::kDamaged, "a member's name leads out of the target: " + name);
+    }
+  }
 
   const std::string target = absolute(resolve_dos_path(job.target).path());
   struct stat st;

@@ -2,11 +2,14 @@
 // inside the target directory, then every regular file found there moves
 // into the target under its base name, and the private directory goes.
 // Nothing lands outside the target; links, devices and the like never
-// leave the private directory.
+// leave the private directory. An archive whose member names climb out of
+// the target is refused before any tool extracts it.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archivers/command_line.h"
@@ -32,7 +35,14 @@ struct Unpacker {
   // A tool that may stop early without saying so: the files it made are
   // counted against the archive's headers, read by the program.
   ArchiveKind counted = ArchiveKind::kUnknown;
+  // The paths of the archive's members (directories too), read before
+  // anything is unpacked; nullopt when they cannot be listed.
+  std::function<std::optional<std::vector<std::string>>(const std::string& archive)> names = {};
 };
+
+// Whether a member's path leads out of the directory it is unpacked into:
+// absolute, with a drive letter, or through "..", with either slash.
+bool climbs_out(std::string_view path);
 
 // Picks the unpacker for the archive at an absolute host path, or says
 // why there is none.

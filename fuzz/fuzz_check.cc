@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/module_job.h"
 #include "run/main_block.h"
 #include "support/memory_file_system.h"
 #include "support/test_host.h"
@@ -112,12 +113,16 @@ std::string check_stamped(Format format, const Bytes& before, const Bytes& after
   return problems;
 }
 
-std::string run_once(Format format, const Bytes& module, const Configuration& c) {
+// What a file of the work file's name holds: the run must leave it so.
+constexpr std::string_view kPlantedWorkFile = "a file of the user's, named as the work file";
+
+std::string run_once(Format format, const Bytes& module, const Configuration& c, bool work_name_taken) {
   const stamp_rules::FormatInfo& info = stamp_rules::format_info(format);
   const std::string name = std::string("FUZZ") + info.extension;
   testing::MemoryFileSystem fs;
   fs.put_file("PLIX.CFG", config_text(info.keyword, c.values));
   fs.put_file(name, module);
+  if (work_name_taken) fs.put_file(kWorkFileName, kPlantedWorkFile);
   testing::RecordingConsole console;
   testing::FakeProcess process;
   Host host{fs, process, console};
@@ -127,13 +132,22 @@ std::string run_once(Format format, const Bytes& module, const Configuration& c)
   const int level = run_plix(host, params);
 
   if (fs.open_handles() != 0) return std::to_string(fs.open_handles()) + " handles left open";
+  std::vector<std::string> expected{name, "PLIX.CFG"};
+  if (work_name_taken) expected.push_back(kWorkFileName);
+  std::sort(expected.begin(), expected.end());
   const std::vector<std::string> names = fs.names("");
-  if (names != std::vector<std::string>{name, "PLIX.CFG"}) {
+  if (names != expected) {
     std::string listed;
     for (const std::string& n : names) listed += " " + n;
     return "files after the run:" + listed;
   }
-  return judge(format, c, module, *fs.file(name), level);
+  if (!work_name_taken) return judge(format, c, module, *fs.file(name), level);
+  // No module can be stamped, and what has the work file's name stays.
+  if (*fs.file(kWorkFileName) != Bytes(kPlantedWorkFile.begin(), kPlantedWorkFile.end())) {
+    return "the file named as the work file was written";
+  }
+  if (*fs.file(name) != module) return "stamped, though the work file's name was taken";
+  return judge(format, c, module, module, level);
 }
 
 }  // namespace
@@ -166,10 +180,12 @@ Bytes module_of(Format format, const uint8_t* data, size_t size) {
 
 std::string check_module(Format format, const Bytes& module) {
   for (const Configuration& c : configurations()) {
-    const std::string problem = run_once(format, module, c);
+    const std::string problem = run_once(format, module, c, false);
     if (!problem.empty()) return std::string(c.name) + ": " + problem;
   }
-  return "";
+  const Configuration& c = configurations().front();
+  const std::string problem = run_once(format, module, c, true);
+  return problem.empty() ? "" : std::string(c.name) + ", the work file's name taken: " + problem;
 }
 
 int fuzz_one(Format format, const uint8_t* data, size_t size) {

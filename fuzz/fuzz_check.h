@@ -8,7 +8,9 @@
 // work file, no backup). A module that is byte for byte as it was counts as
 // not stamped, whatever the exit level (0 or 1); a changed one must have exit
 // level 0 and be what the stamp rules (tests/support/stamp_rules.h) make of
-// it, read independently of the stampers.
+// it, read independently of the stampers. One run more finds a file of the
+// work file's name beside the module, which the memory file system never
+// opens for writing: the module and that file must come out as they were.
 #pragma once
 
 #include <cstddef>

@@ -66,10 +66,29 @@ std::pair<std::string, std::string> split_member_name(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// Every file of the work directory, read-only ones too; the first error.
+// A private directory an archiver program of this system makes in the
+// work directory while it works, left behind when it was killed: the name
+// says whose it is.
+bool is_archiver_leftover(const DirEntry& entry) {
+  constexpr std::string_view kPrefix = ".plix-";
+  constexpr size_t kRandomPart = 6;
+  const std::string_view name = entry.long_name;
+  return (entry.attr & kAttrDirectory) != 0 && name.size() == kPrefix.size() + kRandomPart && name.starts_with(kPrefix);
+}
+
+// Every file of the work directory, read-only ones too, and what an
+// archiver program left there; the first error. Nothing is touched in a
+// work directory that is no directory of this user's own: a link there may
+// lead to any folder.
 int delete_work_files(FileSystem& fs) {
-  for (const DirEntry& entry : fs.find(kWorkFiles, kMaskFiles)) {
+  if (const int error = fs.own_directory(kArchiveWorkDir)) return error == kDosFileNotFound ? 0 : error;
+  for (const DirEntry& entry : fs.find(kWorkFiles, kMaskEverything)) {
     const std::string path = std::string(kMemberDir) + entry.name;
+    if ((entry.attr & kAttrDirectory) != 0) {
+      if (!is_archiver_leftover(entry)) continue;
+      if (int error = fs.remove_tree(path)) return error;
+      continue;
+    }
     fs.set_attributes(path, 0);
     if (int error = fs.remove(path)) return error;
   }
@@ -100,7 +119,7 @@ class ArchiveProcessing {
 
   ArchiveResult run() {
     if (!archivers_found() || !packs_again() || !fits_command_lines() || !copy_name_free() || !may_convert() ||
-        !backup_name_free()) {
+        !backup_name_free() || !work_dir_own()) {
       return not_processed();
     }
     options_.per_file_backups = false;
@@ -120,7 +139,7 @@ class ArchiveProcessing {
  private:
   ArchiveResult work_on_the_copy() {
     if (!unpack()) return not_processed();
-    stop_if_asked();
+    if (!work_name_free()) return not_processed();
     collect_members();
     show(con_, msg::kStampingMembers);
     if (members_.empty()) {
@@ -224,11 +243,23 @@ class ArchiveProcessing {
   }
 
   // A copy left by an earlier run may be the only one of its archive: it
-  // is never deleted to make room.
+  // is never deleted to make room. Nothing else may have the name either,
+  // a link or a pipe that the search does not show included.
   bool copy_name_free() {
-    if (fs_.find(copy_path(), kMaskEverything).empty()) return true;
+    if (fs_.own_directory(copy_path()) == kDosFileNotFound) return true;
     show(con_, msg::kCopyInTheWay);
     show(con_, msg::kPathShown, {text_arg(copy_path())});
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
+    return false;
+  }
+
+  // The work directory is cleared and used only where it is a directory of
+  // this user's own, one this run makes or one such already there.
+  bool work_dir_own() {
+    const int state = fs_.own_directory(kArchiveWorkDir);
+    if (state == kDosOk || state == kDosFileNotFound) return true;
+    show(con_, msg::kWorkDirNotOwn);
     show(con_, msg::kNotThisArchive);
     show(con_, msg::kEmptyLine);
     return false;
@@ -294,9 +325,11 @@ class ArchiveProcessing {
     copy_aside_ = true;
   }
 
-  // 7
+  // 7. A request to stop while the unpacker ran was passed on to it: the
+  // archive comes back, and the run stops.
   bool unpack() {
     const ArchiverRun result = unpack_step(job_.archiver, file_.dir, entry_ext_);
+    stop_if_asked();
     if (result == ArchiverRun::kSuccess) return true;
     if (result == ArchiverRun::kLight) {
       show(con_, msg::kUnpackLight);
@@ -318,6 +351,17 @@ class ArchiveProcessing {
   }
 
   bool work_dir_empty() { return fs_.find(kWorkFiles, kMaskFiles).empty(); }
+
+  // A member of the work file's name would be taken for a work file (and
+  // every module beside it refused): such an archive is left as it was.
+  bool work_name_free() {
+    if (fs_.find(std::string(kMemberDir) + kWorkFileName, kMaskEverything).empty()) return true;
+    show(con_, msg::kWorkNameInArchive);
+    show(con_, msg::kNotThisArchive);
+    show(con_, msg::kEmptyLine);
+    restore();
+    return false;
+  }
 
   // 8: the members to stamp, in the reverse of the order found.
   void collect_members() {
@@ -389,6 +433,8 @@ class ArchiveProcessing {
       return true;
     }
     remove_partial_archive();
+    // A request to stop while the packer ran was passed on to it.
+    stop_if_asked();
     if (result == ArchiverRun::kLight) {
       show(con_, msg::kPackLight);
       show(con_, msg::kPackNoMore);
@@ -421,13 +467,25 @@ class ArchiveProcessing {
     note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
   }
 
-  // 15: PKZIP leaves the directory, and so does the program.
+  // 15: PKZIP leaves the directory, and so does the program. The new
+  // archive is in place: what cannot be cleared stops further archives
+  // only.
   void remove_work_dir() {
     const bool pkzip = pack_kind(options_, entry_ext_) == kKindZip;
-    if (!pkzip) {
-      if (int error = fs_.remove_dir(kArchiveWorkDir)) end_run(error);
+    if (!pkzip && fs_.remove_dir(kArchiveWorkDir) != 0) {
+      work_dir_not_cleared();
+      return;
     }
     show(con_, msg::kLineEnd);
+  }
+
+  // What is left in the work directory once the archive is whole again
+  // would be left before every later archive too.
+  void work_dir_not_cleared() {
+    show(con_, msg::kTempNotCleared);
+    show(con_, msg::kNoMoreArchivesProcessed);
+    show(con_, msg::kLineEnd);
+    options_.archives_enabled = false;
   }
 
   // 16: the new archive has the old one's date and time.
@@ -441,15 +499,15 @@ class ArchiveProcessing {
     if (closed != 0) end_run(closed);
   }
 
-  // The archive back under its own name, the work directory gone. Any
-  // failure here ends the run: the archive must not be left behind.
+  // The archive back under its own name, the work directory gone. When the
+  // archive cannot be renamed back the run ends: it must not be left
+  // behind. What cannot be cleared once it is back stops further archives.
   void restore() {
     const std::string archive = archive_path(entry_ext_);
     copy_aside_ = false;
     if (int error = fs_.rename(copy_path(), archive)) end_run(error);
     if (!spelling_.empty()) fs_.respell(archive, spelling_);
-    if (int error = delete_work_files()) end_run(error);
-    if (int error = fs_.remove_dir(kArchiveWorkDir)) end_run(error);
+    if (delete_work_files() != 0 || fs_.remove_dir(kArchiveWorkDir) != 0) work_dir_not_cleared();
   }
 
   ArchiveJob& job_;

@@ -72,10 +72,19 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// A path in a tail that would begin with '-' (a folder or archive named so)
+// would reach the archiver as a switch: it is named from the current
+// directory instead.
+std::string_view not_a_switch(std::string_view path_start) { return path_start.starts_with('-') ? ".\\" : ""; }
+
+// How a child run went: not started (no exit word), ended at the time
+// limit, or ended with its exit word.
+enum class ChildEnd { kNotStarted, kTimedOut, kEnded };
+
 // The child run itself: the comment on standard input for PKZIP, the exit
-// word read once and shown under /X. Returns false when the program could
-// not be started, which has no exit word.
-bool run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word) {
+// word read once and shown under /X, and a word when the archiver had to
+// be stopped at the time limit.
+ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word) {
   const std::string program = job.archivers[command.program].prefix + command.program_name;
   Handle comment = kNoHandle;
   int saved_input = -1;
@@ -85,16 +94,18 @@ bool run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word) {
     job.process.force_duplicate(comment, kStandardInput);
   }
   job.con.flush();
-  const ChildResult result = job.process.run_child(program, command.tail);
+  const ChildResult result = job.process.run_child(program, command.tail, job.options.child_timeout);
   if (command.comment_on_input) {
     job.process.force_duplicate(saved_input, kStandardInput);
     job.process.close_handle(saved_input);
     if (int error = job.fs.close(comment)) end_run(error);
   }
-  if (!result.started) return false;
+  if (!result.started) return ChildEnd::kNotStarted;
   *exit_word = result.exit_word;
   if (job.options.diagnostics) show(job.con, msg::kExitWord, {number_arg(result.exit_word)});
-  return true;
+  if (!result.timed_out) return ChildEnd::kEnded;
+  show(job.con, msg::kArchiverStopped, {number_arg(job.options.child_timeout)});
+  return ChildEnd::kTimedOut;
 }
 
 ArchiverRun ended(ArchiverJob& job, ArchiverRun result, bool clears_archives) {
@@ -135,7 +146,8 @@ const char* packed_extension(ArchiverKind kind) {
   return "";
 }
 
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir) {
+ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
+  const std::string dir = joined({not_a_switch(dir_given), dir_given});
   switch (kind) {
     case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$ /N "}), false};
     case kKindArj: return {kArj, "arj.EXE", joined({" e -ja1 -y ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.*"}), false};
@@ -148,8 +160,9 @@ ChildCommand unpack_command(ArchiverKind kind, std::string_view dir) {
   return {};
 }
 
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
+ChildCommand pack_command(ArchiverKind kind, std::string_view dir_given, std::string_view name,
                           std::string_view comment_file) {
+  const std::string dir = joined({not_a_switch(dir_given.empty() ? name : dir_given), dir_given});
   const bool comment = !comment_file.empty();
   switch (kind) {
     case kKindArj:
@@ -195,7 +208,12 @@ ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view
   const ChildCommand command = unpack_command(kind, dir);
   if (command.program == kArchiverCount) return ArchiverRun::kSuccess;  // nothing to unpack with
   uint16_t exit_word = 0;
-  if (!run(job, command, &exit_word)) return ended(job, ArchiverRun::kLight, true);
+  switch (run(job, command, &exit_word)) {
+    case ChildEnd::kNotStarted: return ended(job, ArchiverRun::kLight, true);
+    // The archiver hung on this archive: another one may well unpack.
+    case ChildEnd::kTimedOut: return ArchiverRun::kLight;
+    case ChildEnd::kEnded: break;
+  }
   bool clears = false;
   const ArchiverRun result = classify_unpack(kind, exit_word, &clears);
   return ended(job, result, clears);
@@ -206,7 +224,8 @@ ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view n
   const ChildCommand command = pack_command(kind, dir, name, job.options.comment_file);
   if (command.program == kArchiverCount) return ended(job, ArchiverRun::kLight, true);
   uint16_t exit_word = 0;
-  if (!run(job, command, &exit_word)) return ended(job, ArchiverRun::kLight, true);
+  // Every light error of packing stops further archives, as its message says.
+  if (run(job, command, &exit_word) != ChildEnd::kEnded) return ended(job, ArchiverRun::kLight, true);
   bool clears = false;
   const ArchiverRun result = classify_pack(kind, exit_word, &clears);
   if (result == ArchiverRun::kSuccess) *ext = packed_extension(kind);

@@ -43,6 +43,8 @@ struct ChildCommand {
   std::string tail;
   bool comment_on_input = false;      // PKZIP reads the comment file on standard input
 };
+// A path of the tail that would begin with '-' is written from ".\" on,
+// so that no archiver takes it for a switch.
 ChildCommand unpack_command(ArchiverKind kind, std::string_view dir);
 // `comment_file` is "" when no comment is set.
 ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
@@ -65,7 +67,9 @@ struct ArchiverJob {
 // Both steps run the program (when there is one), print the exit word
 // under /X, and clear archives enabled where the classification says so.
 // A program that cannot be started is a light error that clears archives
-// enabled: it could not be started for any other archive either.
+// enabled: it could not be started for any other archive either. One that
+// is still running at the time limit (CHILD_TIMEOUT) is stopped: a light
+// error of its step, which leaves archives enabled after unpacking.
 ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext);
 // On success `ext` becomes the new archive's extension. With no archiver
 // for the extension nothing runs and the step is a light error: no new

@@ -115,6 +115,13 @@ inline constexpr Message kArchiveDone{.color = plix::kLightGrey, .text = "Stampi
 
 // The exit word of a child under /X.
 inline constexpr Message kExitWord{.text = "{}", .ends_after = 1};
+// An archiver still running at the time limit (CHILD_TIMEOUT) was stopped.
+inline constexpr Message kArchiverStopped{.ends_before = 1,
+                                          .color = kRed,
+                                          .bells_before = 1,
+                                          .blanks = 11,
+                                          .text = "The archiver did not end within {} seconds and was stopped !!!",
+                                          .ends_after = 1};
 
 // Where no archive may be touched, before anything is renamed: a path that
 // a DOS command line cannot carry, and a copy of an archive left by an
@@ -127,5 +134,19 @@ inline constexpr Message kCopyInTheWay{.color = kRed,
                                        .text = "PLIXARC.$$$ of an earlier run is in the way - please look at it !!",
                                        .ends_after = 1};
 inline constexpr Message kPathShown{.blanks = 11, .text = "{}", .ends_after = 1};
+// The archive work directory is no plain directory of this user: a link
+// there may lead to any folder, which clearing it would empty.
+inline constexpr Message kWorkDirNotOwn{.color = kRed,
+                                        .bells_before = 1,
+                                        .blanks = 11,
+                                        .text = "PLIXTMP.$$$ is not a folder of your own - please look at it !!",
+                                        .ends_after = 1};
+// A member bears the work file's name, which stamping must not take.
+inline constexpr Message kWorkNameInArchive{.ends_before = 1,
+                                            .color = kRed,
+                                            .bells_before = 1,
+                                            .blanks = 11,
+                                            .text = "A file in the archive is named PLIX$$$.TMP, as the work file !!",
+                                            .ends_after = 1};
 
 }  // namespace plix::archive_messages

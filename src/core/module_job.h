@@ -38,6 +38,7 @@ struct CurrentFile {
   Handle module = kNoHandle;
   Handle work = kNoHandle;
   bool work_created = false;
+  bool work_name_taken = false;  // something had the work file's name: it is left as it is
   size_t first_read = 0;
   uint32_t saved_time = 0;
   bool saved_time_valid = false;
@@ -74,8 +75,9 @@ struct ModuleJob {
   BackupsMade* backups_made = nullptr;  // for the whole run; none: a single backup replaces nothing
 };
 
-// Creates (or truncates) the work file beside the module and marks it made,
-// so that the failure path removes it. False when it cannot be made.
+// Creates the work file beside the module, always as a new file, and marks
+// it made, so that the failure path removes it. False when it cannot be
+// made; whatever already has its name is left as it is.
 bool create_work_file(ModuleJob& job);
 
 }  // namespace plix

@@ -28,6 +28,7 @@ struct OptionSet {
   std::string archiver_dir;         // UTILS, any host path
   std::string member_mask = "*.*";  // ARC_SPEC, up to 8 characters
   std::string comment_file;         // COMMENT, any host path
+  unsigned child_timeout = 600;     // CHILD_TIMEOUT: seconds an archiver may run
   std::array<bool, kModuleTypeCount> format_enabled{true, true, true, true, true, true, true, true};
 };
 

@@ -22,6 +22,9 @@ inline constexpr Message kNotProcessed{
     .blanks = 22, .text = "THE MODULE WILL NOT BE PROCESSED !!!!", .bells_after = 1, .ends_after = 1};
 inline constexpr Message kUntouched{
     .blanks = 23, .text = "(The module remains untouched !!!)", .ends_after = 1, .pause_ms = 1000};
+// Why: the work file's name was taken, and what has it is left alone.
+inline constexpr Message kWorkNameTaken{
+    .blanks = 14, .text = "({} is there already - it is left as it is)", .ends_after = 1};
 
 // W1 to W3: the extension check.
 inline constexpr Message kWrongExtension{.color = kLightGrey,

@@ -64,6 +64,7 @@ void run_failure_path(ModuleJob& job) {
   show(con, msg::kNotStamped, {text_arg(file.name + file.disk_ext)});
   show(con, msg::kNotProcessed);
   show(con, msg::kUntouched);
+  if (file.work_name_taken) show(con, msg::kWorkNameTaken, {text_arg(file.work_path())});
   discard_work_file(job);
 }
 
@@ -88,6 +89,7 @@ Outcome recognize_module(ModuleJob& job) {
   Console& con = job.con;
   FileSystem& fs = job.fs;
   file.work_created = false;
+  file.work_name_taken = false;
   file.disk_ext = file.ext;
   file.saved_time_valid = false;
   const std::string shown = file.dir + file.name + file.ext;

@@ -41,6 +41,7 @@ enum : int {
   kDosNotEnoughMemory = 8,
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
+  kDosFileExists = 80,
   kDosReadFault = 100,
   kDosWriteFault = 101,
 };
@@ -93,7 +94,10 @@ class FileSystem {
   virtual int may_write(std::string_view path, bool* allowed) = 0;
 
   virtual int open_read(std::string_view path, Handle* h) = 0;
-  // Creates the file or truncates an existing one, open for writing only.
+  // Makes a new file, open for writing only, that no other user may read
+  // where the host has users. A name that is taken, by anything at all (a
+  // file, a link, a directory, a device), is refused with kDosFileExists
+  // and left exactly as it is: nothing planted under it is ever written.
   virtual int create(std::string_view path, Handle* h) = 0;
   virtual int read(Handle h, void* buf, size_t n, size_t* got) = 0;
   virtual int write(Handle h, const void* buf, size_t n, size_t* put) = 0;
@@ -131,6 +135,15 @@ class FileSystem {
                          std::string_view model) = 0;
   virtual int make_dir(std::string_view path) = 0;
   virtual int remove_dir(std::string_view path) = 0;
+  // Whether `path` is a directory of this process's own user, its name no
+  // link to one: 0; kDosFileNotFound when nothing has that name, and
+  // kDosAccessDenied for anything else (a link, a file, another user's
+  // directory). What a path typed before its last component passes is the
+  // user's choice.
+  virtual int own_directory(std::string_view path) = 0;
+  // Removes the directory `path` with everything below it. A link below
+  // it is removed, never followed.
+  virtual int remove_tree(std::string_view path) = 0;
 
   // The identity of the file or directory a path names.
   virtual int identify(std::string_view path, FileId* id) = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/host_tree_posix.h"
 #include "platform/short_names.h"
 
 namespace plix {
@@ -751,13 +752,12 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   const HostPath host = resolve_dos_path(path, true);
   const std::string p = new_name_path(host);
   if (p.empty()) return kDosAccessDenied;
-  // A new name never opens what appeared there since it was looked up, and
-  // a link planted under the name (a work name in a folder others may
-  // write) is never followed to truncate what it points at.
-  const int fd =
-      ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (host.found ? 0 : O_EXCL), 0600);
-  if (fd < 0) return dos_error(errno);
-  if (!host.found) note_change(p, true);
+  // Only a file this call makes is ever written: whatever another user
+  // planted under the name (a work name in a folder others may write), a
+  // file, a link or a FIFO, is neither opened nor followed.
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : dos_error(errno);
+  note_change(p, true);
   *h = fd;
   return kDosOk;
 }
@@ -939,6 +939,26 @@ int PosixFileSystem::remove_dir(std::string_view path) {
   if (::rmdir(p.c_str()) != 0) return dos_error(errno);
   parts.clear();  // a directory made there later is another one
   note_change(p, false);
+  return kDosOk;
+}
+
+int PosixFileSystem::own_directory(std::string_view path) {
+  struct stat st;
+  if (::lstat(resolve_dos_path(path).path().c_str(), &st) != 0) return dos_error(errno);
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? kDosOk : kDosAccessDenied;
+}
+
+int PosixFileSystem::remove_tree(std::string_view path) {
+  const HostPath p = resolve_dos_path(path);
+  if (p.name.empty()) return kDosAccessDenied;
+  struct stat st;
+  if (::lstat(p.path().c_str(), &st) != 0) return dos_error(errno);
+  if (!S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  const std::string dir = p.path();
+  AliasParts& parts = alias_parts_of(dir);
+  if (int e = remove_host_tree(AT_FDCWD, dir)) return dos_error(e);
+  parts.clear();
+  note_change(dir, false);
   return kDosOk;
 }
 

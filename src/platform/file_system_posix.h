@@ -72,6 +72,8 @@ class PosixFileSystem : public FileSystem {
   int take_place(std::string_view work, std::string_view target, std::string_view model) override;
   int make_dir(std::string_view path) override;
   int remove_dir(std::string_view path) override;
+  int own_directory(std::string_view path) override;
+  int remove_tree(std::string_view path) override;
   int identify(std::string_view path, FileId* id) override;
   std::string dos_path_of(std::string_view typed) override;
   std::string host_spelling(std::string_view path) override;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -46,48 +47,136 @@ std::vector<std::string> split_tail(std::string_view tail) {
   return args;
 }
 
-void note_stop(int signal) { request_stop(signal); }
+// The signals that ask the program to stop; while a child runs, each is
+// passed on to the child's process group.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// How long a child ended at its time limit has to clean up before it is
+// killed.
+constexpr int kGraceSeconds = 5;
 
-// While a child runs, Ctrl-C ends the child and not the program, as with
-// system(3): SIGQUIT is ignored, and SIGINT only noted, so that the
-// program lives on to restore the archive and then stops.
+bool is_stop_signal(int signal) {
+  for (int s : kStopSignals) {
+    if (s == signal) return true;
+  }
+  return false;
+}
+
+// While a child runs, the program does nothing but wait for it: the stop
+// signals and the child's end are held and taken one by one, so that none
+// is missed between two looks, and SIGQUIT is ignored, as with system(3).
 class ChildSignals {
  public:
   ChildSignals() {
+    sigset_t held = waited();
+    ::sigprocmask(SIG_BLOCK, &held, &saved_mask_);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction note {};
-    note.sa_handler = note_stop;
-    sigemptyset(&note.sa_mask);
-    ::sigaction(SIGINT, &note, &saved_int_);
     ::sigaction(SIGQUIT, &ignore, &saved_quit_);
   }
+  // A stop signal still held now reaches the program's own handler.
   ~ChildSignals() {
-    ::sigaction(SIGINT, &saved_int_, nullptr);
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
+    ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
   }
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
 
+  static sigset_t waited() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    sigaddset(&set, SIGCHLD);
+    return set;
+  }
+  const sigset_t* saved_mask() const { return &saved_mask_; }
+
  private:
-  struct sigaction saved_int_ {};
+  sigset_t saved_mask_{};
   struct sigaction saved_quit_ {};
 };
 
 // In the child between fork and exec: only async-signal-safe calls. The
 // child starts with default dispositions (SIGPIPE too, which the program
-// itself ignores).
-[[noreturn]] void exec_child(const char* path, char* const* argv, char* const* envp, int report_fd) {
+// itself ignores) and the program's signal mask, in a process group of its
+// own, so that a signal meant for it and whatever it starts reaches them
+// all and never the program's callers. That group is in the background of
+// a terminal: writing its lines there must not stop it (SIGTTOU), and a
+// read from the terminal fails instead (SIGTTIN).
+[[noreturn]] void exec_child(const char* path, char* const* argv, char* const* envp, int report_fd,
+                             const sigset_t* mask) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : {SIGTTOU, SIGTTIN}) ::sigaction(sig, &ignore, nullptr);
+  ::setpgid(0, 0);
+  ::sigprocmask(SIG_SETMASK, mask, nullptr);
   ::execve(path, argv, envp);
   const int e = errno;
   ssize_t ignored = ::write(report_fd, &e, sizeof e);
   (void)ignored;
   ::_exit(127);
+}
+
+timespec now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+timespec after(timespec t, long seconds) {
+  t.tv_sec += seconds;
+  return t;
+}
+
+// The time from now to `until`, never negative.
+timespec until_then(const timespec& until) {
+  const timespec t = now();
+  timespec left{until.tv_sec - t.tv_sec, until.tv_nsec - t.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1000000000L;
+    --left.tv_sec;
+  }
+  if (left.tv_sec < 0) left = timespec{0, 0};
+  return left;
+}
+
+// Waits for the child in the process group `pid`. A stop signal meanwhile
+// is noted as a request to stop and passed on; at the time limit the group
+// is asked to end (SIGTERM), and killed when it has not after the grace.
+// False when the child cannot be waited for.
+bool wait_for_child(pid_t pid, unsigned time_limit, int* status, bool* timed_out) {
+  const sigset_t waited = ChildSignals::waited();
+  timespec deadline = after(now(), static_cast<long>(time_limit));
+  bool ending = false;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) return false;
+    timespec left{};
+    if (time_limit != 0) left = until_then(deadline);
+    siginfo_t info;
+    const int signal = ::sigtimedwait(&waited, &info, time_limit != 0 ? &left : nullptr);
+    if (is_stop_signal(signal)) {
+      request_stop(signal);
+      ::kill(-pid, signal);
+    } else if (signal < 0 && errno == EAGAIN) {
+      if (!ending) {
+        *timed_out = true;
+        ending = true;
+        ::kill(-pid, SIGTERM);
+        ::kill(-pid, SIGCONT);  // a stopped child must run to end
+        deadline = after(now(), kGraceSeconds);
+      } else {
+        ::kill(-pid, SIGKILL);
+        deadline = after(now(), kGraceSeconds);
+      }
+    }
+  }
 }
 
 uint16_t exit_word(int status) {
@@ -117,7 +206,7 @@ std::string PosixProcess::user_config_dir() {
   return std::string();
 }
 
-ChildResult PosixProcess::run_child(std::string_view program, std::string_view tail) {
+ChildResult PosixProcess::run_child(std::string_view program, std::string_view tail, unsigned time_limit) {
   const std::string path = resolve_dos_path(program).path();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return not_started(dos_error(errno));
@@ -153,13 +242,17 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
   if (::pipe2(report, O_CLOEXEC) != 0) return not_started(dos_error(errno));
   ChildSignals signals;
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(path.c_str(), argv.data(), envp.data(), report[1]);
+  if (pid == 0) exec_child(path.c_str(), argv.data(), envp.data(), report[1], signals.saved_mask());
   const int fork_error = errno;
   ::close(report[1]);
   if (pid < 0) {
     ::close(report[0]);
     return not_started(dos_error(fork_error));
   }
+  // Here too, so that the group exists before either side signals it.
+  ::setpgid(pid, pid);
+  // A request to stop that came just before is the child's as well.
+  if (const int signal = stop_requested()) ::kill(-pid, signal);
   int exec_error = 0;
   ssize_t got;
   do {
@@ -168,13 +261,11 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
   ::close(report[0]);
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return not_started(dos_error(errno));
-  }
+  ChildResult r;
+  if (!wait_for_child(pid, time_limit, &status, &r.timed_out)) return not_started(dos_error(errno));
   // The child may have made, renamed or removed any entry.
   forget_directory_listings();
   if (got == static_cast<ssize_t>(sizeof exec_error)) return not_started(dos_error(exec_error));
-  ChildResult r;
   r.started = true;
   r.exit_word = exit_word(status);
   return r;

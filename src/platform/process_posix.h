@@ -9,7 +9,7 @@ class PosixProcess : public Process {
  public:
   std::string path_variable() override;
   std::string user_config_dir() override;
-  ChildResult run_child(std::string_view program, std::string_view tail) override;
+  ChildResult run_child(std::string_view program, std::string_view tail, unsigned time_limit) override;
   int close_handle(int handle) override;
   int duplicate_handle(int handle) override;
   int force_duplicate(int handle, int target) override;

@@ -99,6 +99,19 @@ constexpr NamedValue kPackers[] = {{"ARJ", kPackArj}, {"ZIP", kPackZip}, {"RAR",
                                    {"UC2", kPackUc2}, {"LHA", kPackLha}, {"SAME", kPackSame}};
 constexpr NamedValue kUnpackers[] = {{"PACKER", kUnpackPacker}, {"GUS", kUnpackGus}};
 
+// A whole number of seconds, 1 to 999,999 (eleven days); anything else
+// leaves the setting as it was.
+void set_seconds(std::string_view value, unsigned* field) {
+  constexpr size_t kMostDigits = 6;
+  if (value.empty() || value.size() > kMostDigits) return;
+  unsigned seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return;
+    seconds = seconds * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (seconds != 0) *field = seconds;
+}
+
 template <size_t N>
 void set_from(const NamedValue (&table)[N], const std::string& value, uint8_t* field) {
   for (const NamedValue& entry : table) {
@@ -165,6 +178,8 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
     options->never_overwrite = true;
   } else if (keyword == "CONVERT") {
     options->always_convert = true;
+  } else if (keyword == "CHILD_TIMEOUT") {
+    set_seconds(value, &options->child_timeout);
   } else {
     for (const FormatSwitch& format : kFormatSwitches) {
       if (keyword == format.keyword) options->format_enabled[format.type] = false;

@@ -16,10 +16,13 @@ namespace plix {
 bool find_program(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
                   std::string* prefix, size_t limit);
 
-// An archiver program: as find_program, and when the configuration names
-// no archiver directory, last in the folders an installed plix keeps its
-// own archiver programs in (`installed_dirs`: host paths ending with '/',
-// separated by ':'), so that an installed plix needs neither UTILS nor PATH.
+// An archiver program, which plix runs: never from the current directory
+// or a relative PATH element (a folder of downloads may carry a program of
+// that name), but from the archiver directory, then along the absolute
+// PATH elements, and, when the configuration names no archiver directory,
+// last in the folders an installed plix keeps its own archiver programs in
+// (`installed_dirs`: host paths ending with '/', separated by ':'), so that
+// an installed plix needs neither UTILS nor PATH.
 bool find_archiver(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
                    std::string_view installed_dirs, std::string* prefix, size_t limit);
 

@@ -72,21 +72,48 @@ TEST(MemberNames, AreReadFromArchivesTheToolsMade) {
   EXPECT_EQ(member_names(ArchiveKind::kLzh, dir / "a.lzh"), expected);
 }
 
-TEST(MemberNames, LeaveDirectoriesOut) {
+TEST(MemberNames, LeaveDirectoriesOutUnlessAsked) {
   TempDir dir;
   const std::vector<Member> members = {{"sub", "", Member::kDirectory}, {"sub/A.MOD", "a"}, {"B.MOD", "b"}};
   const struct {
     ArchiveKind kind;
     std::string bytes;
+    Names with_directories;
   } table[] = {
-      {ArchiveKind::kZip, build_zip(members)},
-      {ArchiveKind::kArj, build_arj(members)},
-      {ArchiveKind::kLzh, build_lzh(members)},
+      {ArchiveKind::kZip, build_zip(members), {"sub/", "sub/A.MOD", "B.MOD"}},
+      {ArchiveKind::kArj, build_arj(members), {"sub", "sub/A.MOD", "B.MOD"}},
+      {ArchiveKind::kLzh, build_lzh(members), {"sub", "sub/A.MOD", "B.MOD"}},
   };
   for (const auto& row : table) {
     write_text(dir / "x", row.bytes);
     EXPECT_EQ(member_names(row.kind, dir / "x"), (Names{"sub/A.MOD", "B.MOD"})) << kind_name(row.kind);
+    EXPECT_EQ(member_names(row.kind, dir / "x", true), row.with_directories) << kind_name(row.kind);
   }
+}
+
+// The names as the archive holds them, those that climb out too, and the
+// names of ARC and PAK, which hold no directories.
+TEST(MemberNames, AreGivenAsTheArchiveHoldsThem) {
+  TempDir dir;
+  const std::vector<Member> members = {{"../UP.MOD", "u"}, {"..\\BS.MOD", "b"}, {"/ABS.MOD", "a"}, {"OK.MOD", "o"}};
+  const Names names = {"../UP.MOD", "..\\BS.MOD", "/ABS.MOD", "OK.MOD"};
+  for (const auto& [kind, bytes] : {std::pair{ArchiveKind::kZip, build_zip(members)},
+                                    std::pair{ArchiveKind::kArj, build_arj(members)},
+                                    std::pair{ArchiveKind::kLzh, build_lzh(members)},
+                                    std::pair{ArchiveKind::kArc, build_arc(members)}}) {
+    write_text(dir / "x", bytes);
+    EXPECT_EQ(member_names(kind, dir / "x"), names) << kind_name(kind);
+  }
+}
+
+// jlha writes a directory header of "." for a member of none: the path is
+// the name alone. A real directory header comes before the name.
+TEST(MemberNames, OfLzhWithDirectoryHeaders) {
+  const std::string missing = missing_tools({"jlha"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  TempDir dir;
+  ASSERT_TRUE(make_lzh(dir / "a.lzh", {{"SONG.MOD", "a"}, {"sub/B.MOD", "b"}}));
+  EXPECT_EQ(member_names(ArchiveKind::kLzh, dir / "a.lzh"), (Names{"SONG.MOD", "sub/B.MOD"}));
 }
 
 TEST(MemberNames, OfLzhHeaderLevelsZeroAndTwo) {
@@ -108,7 +135,8 @@ TEST(MemberNames, AreNoneForACutOrForeignFile) {
       {ArchiveKind::kLzh, build_lzh(members).substr(0, 50)},
       {ArchiveKind::kZip, "not a zip at all, not even close to one"},
       {ArchiveKind::kArj, build_zip(members)},
-      {ArchiveKind::kArc, build_arc(members)},  // a kind this host does not pack
+      {ArchiveKind::kArc, build_arc(members).substr(0, 40)},
+      {ArchiveKind::kRar, "Rar!\x1a\x07\x01\x00"s},  // no reader of its own: lsar lists it
   };
   for (const auto& row : table) {
     write_text(dir / "x", row.bytes);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "archivers/archiver_support.h"
 #include "support/test_host.h"
@@ -92,6 +94,56 @@ TEST(Pack, EveryPackerMovesTheFilesIntoANewArchive) {
     // what the link points to.
     EXPECT_EQ(tree(place / kWork).size(), 3u);
     EXPECT_EQ(read_text(place / (kWork + "/link.mod")), "secret");
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// The names reach a tool through a list it reads from a file or standard
+// input: however many there are, and whatever characters a list must
+// carry (blanks at either end, quotes, backslashes, a line break).
+TEST(Pack, EveryNameReachesThePackerThroughItsList) {
+  Files members = {{" lead blank.mod", "l"}, {"trail blank.mod ", "t"}, {"q\"uo'te.mod", "q"},
+                   {"back\\slash.mod", "b"}, {"#hash.mod", "h"},          {"@at.mod", "a"},
+                   {"new\nline.mod", "n"},   {"-dash.mod", "d"}};
+  for (int i = 0; i < 300; ++i) members.push_back({"many " + std::to_string(i) + std::string(200, 'x') + ".mod", "m"});
+  const struct {
+    const char* program;
+    Strings tail;
+    Strings tools;
+    ArchiveKind kind;
+    const char* archive;
+    Strings reader;
+  } table[] = {
+      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources}, {"zip", "unzip"}, ArchiveKind::kZip, "SONGS.ZIP", {"unzip", "-qq"}},
+      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources, "-z"}, {"zip", "unzip"}, ArchiveKind::kZip, "SONGS.ZIP", {"unzip", "-qq"}},
+      {"LHA.EXE", {"m", "-a", "MODS/SONGS", kSources}, {"jlha", "lhasa"}, ArchiveKind::kLzh, "SONGS.LZH", {"lhasa", "xq"}},
+  };
+  Strings names;
+  // unzip drops the line break from a name it unpacks (and lhasa may):
+  // that name is read from the headers only.
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, content] : members) {
+    names.push_back(name);
+    if (name.find('\n') == std::string::npos) expected[name] = digest(content);
+  }
+  std::sort(names.begin(), names.end());
+  std::string skipped;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.program + (" " + row.tail.back()));
+    if (!have_tools(row.tools, &skipped)) continue;
+    Place place(members);
+    const ProgramRun run = place.run(row.program, row.tail, {.input = "the comment\n"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string archive = place / ("mods/" + std::string(row.archive));
+    std::optional<Strings> held = member_names(row.kind, archive);
+    ASSERT_TRUE(held);
+    std::sort(held->begin(), held->end());
+    EXPECT_TRUE(*held == names);
+    std::map<std::string, std::string> got = unpacked(archive, row.reader);
+    std::erase_if(got, [](const auto& file) { return file.first.find_first_of("\n") != std::string::npos ||
+                                                      file.first == "newline.mod"; });
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(place.members_left(), Strings{});
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -173,35 +173,58 @@ TEST(Unpack, MasksChooseTheMembers) {
   EXPECT_EQ(tree(place / kWork), (Strings{"A.MOD", "c.mod"}));
 }
 
+TEST(Unpack, MemberPathsThatClimbOut) {
+  for (const char* path : {"../X.MOD", "..\\BS.MOD", "sub/../../X", "a\\..", "..", "/abs.mod", "\\abs.mod",
+                           "C:X.MOD", "c:\\dos\\x.mod"}) {
+    EXPECT_TRUE(climbs_out(path)) << path;
+  }
+  for (const char* path : {"X.MOD", "sub/X.MOD", "...", "..x", "x..", "sub/./X", ".hidden", "1:X", ""}) {
+    EXPECT_FALSE(climbs_out(path)) << path;
+  }
+}
+
 // Members that try to land outside the work directory, or to reach
-// outside through a link.
+// outside through a link. Names that climb out are read before anything
+// is extracted and refuse the archive as damaged, whatever tool would have
+// read it (arj would spin for ever on "..\X"); links are the tools'
+// business, inside the private directory.
 TEST(Unpack, HostileArchivesChangeNothingOutside) {
   TempDir outside;
   write_text(outside / "secret.txt", "secret");
+  const Member ok{"Ok.mod", "ok"};
   const std::vector<Member> escaping = {
-      {"../../X.MOD", "x"},
-      {"../../../X.MOD", "x"},
-      {outside.path() + "/Y.MOD", "y"},
-      {"dir/", "", Member::kDirectory},
+      {"../../X.MOD", "x"}, {"../../../X.MOD", "x"}, {outside.path() + "/Y.MOD", "y"}, {"dir/", "", Member::kDirectory},
       {"dir/Ok.mod", "ok"},
   };
-  std::vector<Member> linking = escaping;
-  linking.insert(linking.end(), {{"link.mod", outside / "secret.txt", Member::kSymlink},
-                                 {"up", outside.path(), Member::kSymlink},
-                                 {"up/Z.MOD", "through the link"}});
+  const std::vector<Member> linking = {{"link.mod", outside / "secret.txt", Member::kSymlink},
+                                       {"up", outside.path(), Member::kSymlink},
+                                       {"up/Z.MOD", "through the link"},
+                                       ok};
+  constexpr int kEither = -1;  // unpacked or refused, as the tool decides
   const struct {
     const char* program;
     const char* tool;
     std::string archive;
+    int code;
   } table[] = {
-      {"PKUNZIP.EXE", "unzip", build_zip(linking)}, {"GUS.EXE", "unzip", build_zip(linking)},
-      {"ARJ.EXE", "arj", build_arj(escaping)},      {"GUS.EXE", "arj", build_arj(escaping)},
-      {"LHA.EXE", "lhasa", build_lzh(escaping)},    {"GUS.EXE", "lhasa", build_lzh(escaping)},
-      {"GUS.EXE", "nomarch", build_arc({{"../../X.MOD", "x"}, {"/Y.MOD", "y"}, {"Ok.mod", "ok"}})},
+      {"PKUNZIP.EXE", "unzip", build_zip(linking), kEither},
+      {"GUS.EXE", "unzip", build_zip(linking), kEither},
+      {"PKUNZIP.EXE", "unzip", build_zip(escaping), 3},
+      {"PKUNZIP.EXE", "unzip", build_zip({ok, {"C:\\X.MOD", "x"}}), 3},
+      {"GUS.EXE", "unzip", build_zip({ok, {"../", "", Member::kDirectory}}), 205},
+      {"ARJ.EXE", "arj", build_arj(escaping), 3},
+      {"ARJ.EXE", "arj", build_arj({ok, {"..\\BS.MOD", "bs"}}), 3},
+      {"GUS.EXE", "arj", build_arj({ok, {"..\\BS.MOD", "bs"}}), 205},
+      // A dotted name sends ARJ to unar: lsar lists it.
+      {"ARJ.EXE", "unar", build_arj({{".hidden", "h"}, {"..\\BS.MOD", "bs"}}), 3},
+      {"LHA.EXE", "lhasa", build_lzh(escaping), 1},
+      {"GUS.EXE", "lhasa", build_lzh({ok, {"/X.MOD", "x"}}), 205},
+      {"GUS.EXE", "nomarch", build_arc({{"../../X.MOD", "x"}, {"/Y.MOD", "y"}, ok}), 205},
+      {"GUS.EXE", "nomarch", build_arc({ok, {"..\\X.MOD", "x"}}), 205},
   };
   std::string skipped;
   for (const auto& row : table) {
-    SCOPED_TRACE(std::string(row.program) + " with " + row.tool);
+    SCOPED_TRACE(std::string(row.program) + " with " + row.tool + ", code " + std::to_string(row.code));
     if (!have_tools({row.tool}, &skipped)) continue;
     Place place;
     place.put_copy(row.archive);
@@ -214,6 +237,10 @@ TEST(Unpack, HostileArchivesChangeNothingOutside) {
     // Only regular files come out, all or nothing.
     const Strings work = tree(place / kWork);
     for (const std::string& name : work) EXPECT_EQ(name.find_first_of("/>"), std::string::npos) << name;
+    if (row.code != kEither) {
+      EXPECT_EQ(run.code, row.code) << run.out;
+      EXPECT_NE(run.out.find("a member's name leads out of the target"), std::string::npos) << run.out;
+    }
     if (run.code == 0) {
       EXPECT_NE(std::find(work.begin(), work.end(), "Ok.mod"), work.end()) << run.out;
     } else {

@@ -398,6 +398,7 @@ TEST_P(ArchiveErrors, LeaveTheArchiveWhole) {
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
   EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
   expect_no_work_names();
+  EXPECT_EQ(log().find("left running"), std::string::npos) << log();
   // Only a light error lets a later archive be processed.
   const bool other_taken = r.out.find("Processing: OTHER.ZIP\n\nUnPacking") != std::string::npos;
   EXPECT_EQ(other_taken, c.archives_stay_enabled && c.level < 100) << r.out;
@@ -407,6 +408,7 @@ const std::string kUnpackLight = "\n              LIGHT ERROR OCCURED WHILE UNPA
 const std::string kUnpackSevere =
     "\n\n            SEVERE ERROR OCCURED WHILE UNPACKIING !!!!\n                 THE PROGRAM WILL BE TERMINATED !!!\n";
 const std::string kPackLight = "\nLIGHT ERROR WHILE REPACKING THE MODULES !!!!\nNo more Archives will be processed !!!\n";
+const std::string kStopped = "Stopped by a signal - every file is whole, program terminated !";
 const std::string kPackSevere =
     "\n                     SEVERE ERROR WHILE REPACKING OF MODULES !!!!\n                          PROGRAM WILL BE TERMINATED !!!\n";
 
@@ -419,7 +421,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{{"FAKE_EXIT_PKUNZIP", "INT"}}, 172, {kUnpackSevere}, false},
         ErrorCase{{{"FAKE_EXIT_PKZIP", "13"}, {"FAKE_PARTIAL", "1"}}, 1, {kPackLight}, false},
         ErrorCase{{{"FAKE_EXIT_PKZIP", "14"}, {"FAKE_PARTIAL", "1"}}, 173, {kPackSevere}, false},
-        ErrorCase{{{"FAKE_EXIT_PKZIP", "INT"}}, 173, {kPackSevere}, false}));
+        ErrorCase{{{"FAKE_EXIT_PKZIP", "INT"}}, 173, {kPackSevere}, false},
+        // A stop asked of plix while an archiver runs goes on to the
+        // archiver; the archive comes back, and the run stops.
+        ErrorCase{{{"FAKE_EXIT_PKUNZIP", "STOP_PLIX"}}, 143, {kStopped}, false},
+        ErrorCase{{{"FAKE_EXIT_PKZIP", "STOP_PLIX"}}, 143, {kStopped}, false}));
 
 TEST_F(ArchiveRun, AFailedConversionLeavesNoPartialArchive) {
   config("PACK ARJ\n");

@@ -56,6 +56,16 @@ TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
   EXPECT_EQ(pack_command(kKindGus, "", "X", "").program, kArchiverCount);
 }
 
+// An archive or folder whose name begins with '-' would reach the archiver
+// as a switch: its path is written from the current directory.
+TEST(ArchiverTails, APathNeverBeginsWithADash) {
+  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail, " .\\-MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail, " e -ja1 -y .\\-\\PLIXARC.$$$  PLIXTMP.$$$\\ *.*");
+  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m .\\-RF  PLIXTMP.$$$\\*.* ");
+  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail, " m -a .\\-\\--HELP  PLIXTMP.$$$\\*.* ");
+  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail, " m MODS\\-RF  PLIXTMP.$$$\\*.* -jm -m1 -e -y ");
+}
+
 TEST(ArchiverKinds, ByExtensionAndBySetting) {
   const std::pair<const char*, ArchiverKind> by_ext[] = {
       {".ARJ", kKindArj}, {".ZIP", kKindZip}, {".RAR", kKindRar}, {".LHA", kKindLha}, {".LZH", kKindLha},
@@ -129,8 +139,11 @@ class RecordingProcess : public FakeProcess {
   ChildResult result{true, 0, 0};
   std::vector<std::string> log;
 
-  ChildResult run_child(std::string_view program, std::string_view tail) override {
+  unsigned time_limit = 0;
+
+  ChildResult run_child(std::string_view program, std::string_view tail, unsigned limit) override {
     log.push_back("run " + std::string(program) + "|" + std::string(tail));
+    time_limit = limit;
     return result;
   }
   int close_handle(int handle) override {
@@ -185,6 +198,22 @@ TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
   EXPECT_TRUE(options.archives_enabled);
   process.result = {true, 10, 0};
   EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_FALSE(options.archives_enabled);
+}
+
+// An archiver still running at CHILD_TIMEOUT is stopped by the process:
+// a light error of its step, and after unpacking no reason to give up the
+// other archives.
+TEST_F(ArchiverStep, AnArchiverStoppedAtTheTimeLimitIsALightError) {
+  options.child_timeout = 42;
+  process.result = {true, 0x20F, 0, true};  // ended by the signal that stopped it
+  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  EXPECT_EQ(process.time_limit, 42u);
+  EXPECT_TRUE(options.archives_enabled);
+  EXPECT_EQ(box.con.text(), "\n\a           The archiver did not end within 42 seconds and was stopped !!!\n");
+  std::string ext = ".ZIP";
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_EQ(ext, ".ZIP");
   EXPECT_FALSE(options.archives_enabled);
 }
 

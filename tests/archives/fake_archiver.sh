@@ -3,7 +3,8 @@
 # It logs its name, its arguments and, for PKZIP with -z, its standard
 # input, then acts as told by the environment:
 #   FAKE_LOG              file the log lines are appended to
-#   FAKE_EXIT_<PROGRAM>   exit code (default 0), or INT to end by Ctrl-C
+#   FAKE_EXIT_<PROGRAM>   exit code (default 0), INT to end by Ctrl-C, or
+#                         STOP_PLIX to send plix SIGTERM and wait to be ended
 #   FAKE_MEMBERS          folder whose files an unpacker puts into its target
 #   FAKE_PACKED           folder a packer moves the packed files into
 #   FAKE_PARTIAL          when set, a failing packer leaves a partial archive
@@ -39,6 +40,12 @@ esac
 if [ "$code" = INT ]; then
   kill -s INT $$
   exit 98
+fi
+if [ "$code" = STOP_PLIX ]; then
+  kill -s TERM "$PPID"
+  sleep 30
+  printf 'left running\n' >> "$FAKE_LOG"
+  exit 0
 fi
 
 # Packing names the files as PLIXTMP.$$$/*.*, the new archive just before.

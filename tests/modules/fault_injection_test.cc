@@ -24,6 +24,7 @@ constexpr FsOp kEveryOp[] = {FsOp::kFind,    FsOp::kGetAttributes, FsOp::kSetAtt
                              FsOp::kTell,    FsOp::kSize,          FsOp::kFlush,         FsOp::kClose,
                              FsOp::kGetTime, FsOp::kSetTime,       FsOp::kTakeOwnerOf,   FsOp::kRemove,        FsOp::kRename,
                              FsOp::kLink,    FsOp::kTakePlace,     FsOp::kMakeDir,       FsOp::kRemoveDir,
+                             FsOp::kOwnDirectory, FsOp::kRemoveTree,
                              FsOp::kIdentify, FsOp::kDosPathOf,    FsOp::kHostSpelling,  FsOp::kRespell};
 
 std::optional<Bytes> content(const std::string& path) {
@@ -162,7 +163,7 @@ class EmulatedArchiver : public FakeProcess {
   ChildResult ending{true, 0, 0};
   bool unpack_starts = true;
 
-  ChildResult run_child(std::string_view program, std::string_view tail) override {
+  ChildResult run_child(std::string_view program, std::string_view tail, unsigned) override {
     const bool pack = tail.find("PLIXTMP.$$$\\*.*") != std::string_view::npos;
     if (!pack && !unpack_starts) return ChildResult{false, 0, kDosFileNotFound};
     if (ending.exit_word != 0) return ending;
@@ -199,8 +200,9 @@ class ArchiveFaults : public ::testing::Test {
   void prepare(ArchiveSandbox& box, const std::string& more) const {
     box.process.members = members_ / "m";
     // The programs are looked for; the emulation stands in for their runs.
-    for (const char* program : {"ARJ.EXE", "PKUNZIP.EXE", "PKZIP.EXE"}) write_text(box.path(program), "");
-    write_text(box.path("PLIX.CFG"), "MOD stamped\n" + more);
+    fs::create_directory(box.path("arc"));
+    for (const char* program : {"ARJ.EXE", "PKUNZIP.EXE", "PKZIP.EXE"}) write_text(box.path("arc/") + program, "");
+    write_text(box.path("PLIX.CFG"), "MOD stamped\nUTILS " + box.path("arc/") + "\n" + more);
     write_text(box.path("SONGS.ZIP"), kArchive);
   }
   static inline const std::string kArchive = "the archive" + std::string(9000, '.');

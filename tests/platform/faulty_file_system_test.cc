@@ -13,6 +13,7 @@ class FaultyFileSystemTest : public ::testing::Test {
   // Statuses of `count` one-byte writes to a fresh file.
   std::vector<int> write_statuses(int count) {
     Handle h = kNoHandle;
+    real.remove(dir.path("OUT.BIN"));
     EXPECT_EQ(faulty.create(dir.path("OUT.BIN"), &h), kDosOk);
     std::vector<int> statuses;
     for (int i = 0; i < count; ++i) {

@@ -156,13 +156,13 @@ TEST_F(PosixFileSystemTest, NewNamesAreWrittenInUpperCase) {
   dir.write("old.txt", "old");
   dir.write("Music/kept.txt", "kept");
   EXPECT_EQ(write_file(fs, dir.dos("music\\new.txt"), "new"), kDosOk);
-  EXPECT_EQ(write_file(fs, dir.dos("MUSIC\\KEPT.TXT"), "rewritten"), kDosOk);
+  EXPECT_EQ(write_file(fs, dir.dos("MUSIC\\KEPT.TXT"), "rewritten"), kDosFileExists);
   EXPECT_EQ(fs.make_dir(dir.dos("newdir")), kDosOk);
   EXPECT_EQ(fs.rename(dir.dos("OLD.TXT"), dir.dos("renamed.txt")), kDosOk);
   EXPECT_EQ(fs.link(dir.dos("RENAMED.TXT"), dir.dos("second.txt")), kDosOk);
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"Music", "NEWDIR", "RENAMED.TXT", "SECOND.TXT"}));
   EXPECT_EQ(dir.list("Music"), (std::vector<std::string>{"NEW.TXT", "kept.txt"}));
-  EXPECT_EQ(dir.read("Music/kept.txt"), "rewritten");
+  EXPECT_EQ(dir.read("Music/kept.txt"), "kept");
 }
 
 struct NewNameCase {
@@ -251,10 +251,24 @@ TEST_F(PosixFileSystemTest, CreateNeverFollowsALink) {
   EXPECT_EQ(dir.read("target"), "kept");
 }
 
-TEST_F(PosixFileSystemTest, CreateTruncates) {
-  dir.write("WORK.TMP", "a longer content");
-  EXPECT_EQ(write_file(fs, dir.path("work.tmp"), "short"), kDosOk);
-  EXPECT_EQ(dir.read("WORK.TMP"), "short");
+// Whatever has the name, in any letter case, is neither opened nor
+// followed nor changed: a FIFO does not even block the call.
+TEST_F(PosixFileSystemTest, CreateNeverOpensATakenName) {
+  dir.write("work.tmp", "a user's file");
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink("target", dir.path("LINK.TMP").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.path("DANGLING.TMP").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.path("FIFO.TMP").c_str(), 0666), 0);
+  dir.mkdir("DIR.TMP");
+  for (const char* name : {"WORK.TMP", "LINK.TMP", "DANGLING.TMP", "FIFO.TMP", "DIR.TMP"}) {
+    Handle h = kNoHandle;
+    EXPECT_EQ(fs.create(dir.dos(name), &h), kDosFileExists) << name;
+    EXPECT_EQ(h, kNoHandle) << name;
+  }
+  EXPECT_EQ(dir.read("work.tmp"), "a user's file");
+  EXPECT_EQ(dir.read("target"), "kept");
+  EXPECT_FALSE(testing::exists(dir.path("nowhere")));
+  EXPECT_TRUE(S_ISFIFO(dir.stat("FIFO.TMP").st_mode));
 }
 
 TEST_F(PosixFileSystemTest, ReadsAndWritesThroughHandles) {
@@ -731,6 +745,7 @@ TEST_F(PosixFileSystemTest, SettingATimeReadBackRestoresItToTheNanosecond) {
 
   const std::pair<uint32_t, const char*> table[] = {{from_handle, "by_handle.mod"}, {found[0].time, "by_find.mod"}};
   for (const auto& [packed, source] : table) {
+    fs.remove(dir.path("COPY.MOD"));
     ASSERT_EQ(write_file(fs, dir.path("COPY.MOD"), "c"), kDosOk);
     ASSERT_EQ(fs.open_read(dir.path("COPY.MOD"), &h), kDosOk);
     EXPECT_EQ(fs.set_time(h, packed), kDosOk);
@@ -978,6 +993,46 @@ TEST_F(PosixFileSystemTest, HostSpellingOfAFileAndOfNothing) {
   EXPECT_EQ(fs.host_spelling(dir.dos("BALLZS~1.ZIP")), "Ballz Song.zip");
   EXPECT_EQ(fs.host_spelling(dir.dos("ballz song.ZIP")), "Ballz Song.zip");
   EXPECT_EQ(fs.host_spelling(dir.dos("MISSING.ZIP")), "");
+}
+
+// A directory of this user's own, by a name that is no link: only such a
+// one is cleared as the archive work directory.
+TEST_F(PosixFileSystemTest, OwnDirectoryIsAPlainDirectoryOfThisUser) {
+  dir.mkdir("Mine");
+  dir.mkdir("elsewhere");
+  dir.write("file", "f");
+  ASSERT_EQ(::symlink("elsewhere", dir.path("LINK").c_str()), 0);
+  const std::pair<const char*, int> table[] = {
+      {"MINE", kDosOk}, {"LINK", kDosAccessDenied}, {"FILE", kDosAccessDenied}, {"NONE", kDosFileNotFound}};
+  for (const auto& [name, state] : table) EXPECT_EQ(fs.own_directory(dir.dos(name)), state) << name;
+  if (!testing::may_become_other_users()) return;
+  dir.mkdir("theirs");
+  ASSERT_EQ(::chown(dir.path("theirs").c_str(), kOtherUid, kOtherGid), 0);
+  EXPECT_EQ(fs.own_directory(dir.dos("THEIRS")), kDosAccessDenied);
+}
+
+// Everything below goes, what a link leads to stays, and a directory that
+// denies its owner everything is opened up first.
+TEST_F(PosixFileSystemTest, RemoveTreeTakesAllBelowAndFollowsNoLink) {
+  dir.mkdir("outside");
+  dir.write("outside/kept", "kept");
+  dir.mkdir(".plix-Ab12Cd");
+  dir.mkdir(".plix-Ab12Cd/sub");
+  dir.write(".plix-Ab12Cd/sub/member", "m");
+  ASSERT_EQ(::symlink(dir.path("outside").c_str(), dir.path(".plix-Ab12Cd/up").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.path(".plix-Ab12Cd/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(dir.path(".plix-Ab12Cd/sub").c_str(), 0), 0);
+  ASSERT_EQ(::symlink("outside", dir.path("LINK").c_str()), 0);
+  const std::vector<DirEntry> found = fs.find(dir.dos("*.*"), kMaskEverything);
+  std::string alias;
+  for (const DirEntry& e : found) {
+    if (e.long_name == ".plix-Ab12Cd") alias = e.name;
+  }
+  ASSERT_FALSE(alias.empty());
+  EXPECT_EQ(fs.remove_tree(dir.dos("LINK")), kDosAccessDenied);
+  EXPECT_EQ(fs.remove_tree(dir.dos(alias)), kDosOk);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"LINK", "outside"}));
+  EXPECT_EQ(dir.read("outside/kept"), "kept");
 }
 
 }  // namespace

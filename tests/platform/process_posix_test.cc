@@ -39,7 +39,7 @@ void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.body; }
 class PosixChildExitWord : public PosixProcessTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(PosixChildExitWord, TellsHowTheChildEnded) {
-  const ChildResult r = process.run_child(script("child.sh", GetParam().body), "");
+  const ChildResult r = process.run_child(script("child.sh", GetParam().body), "", 0);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_word, GetParam().exit_word) << GetParam().body;
 }
@@ -62,7 +62,7 @@ TEST_F(PosixProcessTest, ProgramsThatCannotStartGiveNoPosixChildExitWord) {
       {"NOINTERP.SH", kDosFileNotFound},  {"GARBAGE.EXE", kDosAccessDenied},
   };
   for (const auto& [program, error] : table) {
-    const ChildResult r = process.run_child(dir.dos(program), "");
+    const ChildResult r = process.run_child(dir.dos(program), "", 0);
     EXPECT_FALSE(r.started) << program;
     EXPECT_EQ(r.error, error) << program;
   }
@@ -79,7 +79,7 @@ class PosixChildTail : public PosixProcessTest, public ::testing::WithParamInter
 
 TEST_P(PosixChildTail, IsSplitAtBlanksWithForwardSlashes) {
   const std::string program = script("args.sh", "for a in \"$@\"; do echo \"$a\"; done > '" + dir.path("args") + "'");
-  const ChildResult r = process.run_child(dir.dos("ARGS.SH"), GetParam().tail);
+  const ChildResult r = process.run_child(dir.dos("ARGS.SH"), GetParam().tail, 0);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_word, 0);
   EXPECT_EQ(dir.read("args"), GetParam().args) << program;
@@ -102,7 +102,7 @@ TEST_F(PosixProcessTest, ALongProgramPathIsNotCut) {
   }
   const std::string name = sub.substr(1) + "/run.sh";
   script(name, "exit 7");
-  const ChildResult r = process.run_child(dir.path(name), "");
+  const ChildResult r = process.run_child(dir.path(name), "", 0);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_word, 7);
 }
@@ -118,7 +118,7 @@ TEST_F(PosixProcessTest, TheChildInheritsEnvironmentDirectoryAndStandardInput) {
   ASSERT_EQ(process.force_duplicate(input, 0), kDosOk);
   process.close_handle(input);
   testing::CurrentDir in(dir.root());
-  const ChildResult r = process.run_child("CHILD.SH", "");
+  const ChildResult r = process.run_child("CHILD.SH", "", 0);
   EXPECT_EQ(process.force_duplicate(saved, 0), kDosOk);
   EXPECT_EQ(process.close_handle(saved), kDosOk);
 
@@ -126,19 +126,64 @@ TEST_F(PosixProcessTest, TheChildInheritsEnvironmentDirectoryAndStandardInput) {
   EXPECT_EQ(dir.read("seen"), "inherited\n" + dir.root() + "\ncomment text");
 }
 
-TEST_F(PosixProcessTest, CtrlCDuringAChildEndsOnlyTheChild) {
+// A stop signal that reaches the program while a child runs goes on to the
+// child's process group, whatever the child started; the program lives on
+// to bring its files back, and keeps the request to stop.
+TEST_F(PosixProcessTest, AStopSignalGoesOnToTheChildsGroup) {
   struct sigaction before {};
-  ::sigaction(SIGINT, nullptr, &before);
-  // The child interrupts its parent, which must live on.
-  const ChildResult r = process.run_child(script("child.sh", "kill -INT $PPID; kill -QUIT $PPID; exit 4"), "");
+  ::sigaction(SIGTERM, nullptr, &before);
+  const std::pair<int, uint16_t> table[] = {{SIGINT, 0x100}, {SIGTERM, 0x200}, {SIGHUP, 0x200}};
+  for (const auto& [signal, word] : table) {
+    // The grandchild would outlive its parent but for the group's signal.
+    const std::string body = "sleep 30 & echo $! > '" + dir.path("grandchild") + "'; kill -" + std::to_string(signal) +
+                             " $PPID; wait; exit 4";
+    const ChildResult r = process.run_child(script("child.sh", body), "", 0);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exit_word, word) << signal;
+    EXPECT_EQ(stop_requested(), signal);
+    clear_stop_request();
+    // sh starts a job in the background with SIGINT ignored: only the others
+    // can end it.
+    const pid_t grandchild = std::stoi(dir.read("grandchild"));
+    if (signal != SIGINT) {
+      for (int i = 0; i < 100 && ::kill(grandchild, 0) == 0; ++i) ::usleep(20000);
+      EXPECT_NE(::kill(grandchild, 0), 0) << "the grandchild still runs after signal " << signal;
+    }
+    ::kill(grandchild, SIGKILL);
+  }
+  struct sigaction after {};
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// SIGQUIT, as with system(3), is no request to stop and goes nowhere.
+TEST_F(PosixProcessTest, QuitDuringAChildIsIgnored) {
+  const ChildResult r = process.run_child(script("child.sh", "kill -QUIT $PPID; exit 4"), "", 0);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_word, 4);
-  struct sigaction after {};
-  ::sigaction(SIGINT, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  // The Ctrl-C sent to the program itself is kept as a request to stop.
-  EXPECT_EQ(stop_requested(), SIGINT);
-  clear_stop_request();
+  EXPECT_EQ(stop_requested(), 0);
+}
+
+// A child still running at the time limit is asked to end, and killed
+// when it does not; one that ends in time is no time-out.
+TEST_F(PosixProcessTest, AChildStillRunningAtTheTimeLimitIsEnded) {
+  const struct {
+    const char* body;
+    uint16_t word;
+    bool timed_out;
+  } table[] = {
+      {"exit 3", 3, false},
+      {"sleep 30", 0x200, true},
+      // It holds off SIGTERM: killed after the grace.
+      {"trap '' TERM; exec sleep 30", 0x200, true},
+  };
+  for (const auto& row : table) {
+    const ChildResult r = process.run_child(script("child.sh", row.body), "", 1);
+    EXPECT_TRUE(r.started) << row.body;
+    EXPECT_EQ(r.exit_word, row.word) << row.body;
+    EXPECT_EQ(r.timed_out, row.timed_out) << row.body;
+  }
+  EXPECT_EQ(stop_requested(), 0);
 }
 
 TEST_F(PosixProcessTest, HandleErrors) {
@@ -178,7 +223,7 @@ TEST_F(PosixProcessTest, TheChildSeesTheAliasesShownSoFar) {
   const ChildResult r = process.run_child(
       script("child.sh", "cat \"$PLIX_ALIAS_TABLES\" > '" + dir.path("seen") + "'; echo \"$PLIX_ALIAS_TABLES\" > '" +
                              dir.path("where") + "'"),
-      "");
+      "", 0);
   EXPECT_TRUE(r.started);
   EXPECT_NE(dir.read("seen").find("S\tBallz Song\tBALLZS~1\n"), std::string::npos) << dir.read("seen");
   // The file is the child's to read during its run only.

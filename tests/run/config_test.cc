@@ -143,12 +143,19 @@ TEST(ConfigLine, OptionKeywords) {
                 !o.format_enabled[kDmf] && !o.format_enabled[kUlt] && o.format_enabled[kMod];
        }},
       {{"UNKNOWN_KEYWORD x", "", " FULL_BACKUP"}, [](const OptionSet& o) { return !o.per_file_backups; }},
+      // Seconds an archiver may run: a whole number of 1 to 999999.
+      {{}, [](const OptionSet& o) { return o.child_timeout == 600; }},
+      {{"CHILD_TIMEOUT 30"}, [](const OptionSet& o) { return o.child_timeout == 30; }},
+      {{"child_timeout 999999"}, [](const OptionSet& o) { return o.child_timeout == 999999; }},
+      {{"CHILD_TIMEOUT 30", "CHILD_TIMEOUT 0", "CHILD_TIMEOUT", "CHILD_TIMEOUT -5", "CHILD_TIMEOUT 1000000",
+        "CHILD_TIMEOUT 12s", "CHILD_TIMEOUT  40"},
+       [](const OptionSet& o) { return o.child_timeout == 30; }},
   };
   for (const Case& c : cases) {
     OptionSet options;
     StampLines lines;
     for (const std::string& line : c.lines) apply_config_line(box.fs, line, &options, &lines, nullptr);
-    EXPECT_TRUE(c.holds(options)) << c.lines[0];
+    EXPECT_TRUE(c.holds(options)) << (c.lines.empty() ? "no line" : c.lines[0]);
   }
 }
 

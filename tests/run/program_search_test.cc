@@ -105,13 +105,50 @@ TEST_F(ProgramSearch, InstalledFoldersLastAndOnlyWithoutUtils) {
   EXPECT_EQ(prefix, box.path("arc") + "/");
   // PATH comes first.
   write_text(box.path("util/ARJ.EXE"), "");
-  EXPECT_TRUE(find_archiver(box.fs, "ARJ.EXE", "", "UTIL", installed, &prefix, kHostPathMax));
-  EXPECT_EQ(prefix, "UTIL\\");
+  EXPECT_TRUE(find_archiver(box.fs, "ARJ.EXE", "", box.path("util"), installed, &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, box.path("util") + "\\");
   // A folder the configuration names is the user's choice: no fallback.
   prefix.clear();
   EXPECT_FALSE(find_archiver(box.fs, "ARJ.EXE", "DOS\\", "", installed, &prefix, kHostPathMax));
   EXPECT_EQ(prefix, "");
   EXPECT_FALSE(find_archiver(box.fs, "ARJ.EXE", "", "", "", &prefix, kHostPathMax));
+}
+
+// A program plix runs is never taken from the current directory, nor from
+// a PATH element that names a folder from it (an unpacked download may
+// carry an archiver of that name): only from UTILS, absolute PATH
+// elements and the installed folders.
+TEST_F(ProgramSearch, ArchiversNeverFromTheCurrentDirectoryOrARelativePathElement) {
+  write_text(box.path("pkunzip.exe"), "");
+  write_text(box.path("util/PKUNZIP.EXE"), "");
+  write_text(box.path("arc/PKUNZIP.EXE"), "");
+  struct Case {
+    std::string utils;
+    std::string path;
+    bool found;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {"", "", false, ""},
+      {"", ";", false, ""},
+      {"", "UTIL", false, ""},
+      {"", ".;UTIL\\;;", false, ""},
+      {"", "C:UTIL", false, ""},
+      {"", "UTIL;" + box.path("arc"), true, box.path("arc") + "\\"},
+      {"", "C:" + box.path("arc"), true, "C:" + box.path("arc") + "\\"},
+      {"UTIL\\", "", true, "UTIL\\"},  // named in PLIX.CFG: the user's choice
+  };
+  for (const Case& c : cases) {
+    std::string prefix = "untouched";
+    EXPECT_EQ(find_archiver(box.fs, "PKUNZIP.EXE", c.utils, c.path, "", &prefix, kHostPathMax), c.found) << c.path;
+    if (c.found) {
+      EXPECT_EQ(prefix, c.prefix) << c.path;
+    }
+  }
+  // The configuration file is still looked for in the current directory first.
+  std::string prefix;
+  EXPECT_TRUE(find_program(box.fs, "PKUNZIP.EXE", "", "", &prefix, kHostPathMax));
+  EXPECT_EQ(prefix, "");
 }
 
 }  // namespace

@@ -194,6 +194,16 @@ int FaultyFileSystem::remove_dir(std::string_view path) {
   return real_.remove_dir(path);
 }
 
+int FaultyFileSystem::own_directory(std::string_view path) {
+  if (int e = next(FsOp::kOwnDirectory, {path}).dos_error) return e;
+  return real_.own_directory(path);
+}
+
+int FaultyFileSystem::remove_tree(std::string_view path) {
+  if (int e = next(FsOp::kRemoveTree, {path}).dos_error) return e;
+  return real_.remove_tree(path);
+}
+
 int FaultyFileSystem::identify(std::string_view path, FileId* id) {
   if (int e = next(FsOp::kIdentify, {path}).dos_error) return e;
   return real_.identify(path, id);

@@ -193,18 +193,12 @@ int MemoryFileSystem::create(std::string_view path, Handle* h) {
   *h = kNoHandle;
   const Place place = locate(path);
   if (place.error != kDosOk) return place.error;
-  std::shared_ptr<Node> node = place.node();
-  if (node == nullptr) {
-    if (!is_valid_83_name(place.name)) return kDosAccessDenied;
-    node = new_node(false, kAttrArchive);
-    place.dir->entries[place.name] = node;
-  } else if (node->directory || (node->attr & kAttrReadOnly) != 0) {
-    return kDosAccessDenied;
-  } else {
-    node->data.clear();
-    node->attr = kAttrArchive;
-    node->time = clock_;
-  }
+  if (place.name.empty()) return kDosAccessDenied;
+  // What has the name already is never opened for writing.
+  if (place.node() != nullptr) return kDosFileExists;
+  if (!is_valid_83_name(place.name)) return kDosAccessDenied;
+  std::shared_ptr<Node> node = new_node(false, kAttrArchive);
+  place.dir->entries[place.name] = node;
   *h = next_handle_++;
   handles_[*h] = OpenFile{node, 0, true};
   return kDosOk;
@@ -358,6 +352,22 @@ int MemoryFileSystem::remove_dir(std::string_view path) {
   const std::shared_ptr<Node> node = place.node();
   if (node == nullptr || !node->directory) return kDosPathNotFound;
   if (!node->entries.empty()) return kDosAccessDenied;
+  place.dir->entries.erase(place.name);
+  return kDosOk;
+}
+
+int MemoryFileSystem::own_directory(std::string_view path) {
+  std::shared_ptr<Node> node;
+  if (const int error = node_of(path, &node); error != kDosOk) return error;
+  return node->directory ? kDosOk : kDosAccessDenied;
+}
+
+int MemoryFileSystem::remove_tree(std::string_view path) {
+  const Place place = locate(path);
+  if (place.error != kDosOk) return place.error;
+  const std::shared_ptr<Node> node = place.node();
+  if (node == nullptr) return kDosFileNotFound;
+  if (place.name.empty() || !node->directory) return kDosAccessDenied;
   place.dir->entries.erase(place.name);
   return kDosOk;
 }

@@ -1,7 +1,8 @@
 // A file system held in memory, for tests and fuzzing: DOS names only (8.3,
 // compared in upper case), one drive whose root is the current directory,
 // files with several names (link), open files that outlive their names, and
-// a clock that dates what is written. Hosts spell names as DOS does here, so
+// a clock that dates what is written. As on the host, a name that is taken
+// is never opened for writing. Hosts spell names as DOS does here, so
 // dos_path_of gives the text as typed and respell changes nothing.
 #pragma once
 
@@ -62,6 +63,9 @@ class MemoryFileSystem : public FileSystem {
   int take_place(std::string_view work, std::string_view target, std::string_view model) override;
   int make_dir(std::string_view path) override;
   int remove_dir(std::string_view path) override;
+  // One owner here: every directory is the process's own.
+  int own_directory(std::string_view path) override;
+  int remove_tree(std::string_view path) override;
   int identify(std::string_view path, FileId* id) override;
   std::string dos_path_of(std::string_view typed) override;
   std::string host_spelling(std::string_view path) override;

@@ -190,19 +190,16 @@ TEST_F(MemoryFileSystemTest, AClosedHandleIsInvalidForEveryCall) {
   EXPECT_EQ(fs.close(h), kDosInvalidHandle);
 }
 
-TEST_F(MemoryFileSystemTest, CreateTruncatesAFileButNeverAReadOnlyOneOrADirectory) {
-  FileId before, after;
-  ASSERT_EQ(fs.identify("A.MOD", &before), kDosOk);
-  Handle h = kNoHandle;
-  ASSERT_EQ(fs.create("a.mod", &h), kDosOk);
-  fs.close(h);
-  EXPECT_EQ(text_of("A.MOD"), "");
-  ASSERT_EQ(fs.identify("A.MOD", &after), kDosOk);
-  EXPECT_EQ(before, after);
-  EXPECT_EQ(fs.create("E.MOD", &h), kDosAccessDenied);
-  EXPECT_EQ(h, kNoHandle);
+// As on the host, what has the name is never opened for writing.
+TEST_F(MemoryFileSystemTest, CreateRefusesEveryNameThatIsTaken) {
+  const std::string a_before = text_of("A.MOD");
+  for (const char* name : {"a.mod", "E.MOD", "SUB"}) {
+    Handle h = kNoHandle;
+    EXPECT_EQ(fs.create(name, &h), kDosFileExists) << name;
+    EXPECT_EQ(h, kNoHandle) << name;
+  }
+  EXPECT_EQ(text_of("A.MOD"), a_before);
   EXPECT_EQ(text_of("E.MOD"), "eeeeee");
-  EXPECT_EQ(fs.create("SUB", &h), kDosAccessDenied);
   EXPECT_EQ(fs.open_handles(), 0u);
 }
 
@@ -218,6 +215,16 @@ TEST_F(MemoryFileSystemTest, RemoveRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(rest_of(fs, h), "aaaa");  // an open file outlives its name
   fs.close(h);
   EXPECT_EQ(text_of("E.MOD"), "eeeeee");
+}
+
+TEST_F(MemoryFileSystemTest, OwnDirectoriesAndTheirRemovalWithAllInThem) {
+  EXPECT_EQ(fs.own_directory("sub"), kDosOk);
+  EXPECT_EQ(fs.own_directory("A.MOD"), kDosAccessDenied);
+  EXPECT_EQ(fs.own_directory("NONE"), kDosFileNotFound);
+  EXPECT_EQ(fs.remove_tree("A.MOD"), kDosAccessDenied);
+  EXPECT_EQ(fs.remove_tree("NONE"), kDosFileNotFound);
+  EXPECT_EQ(fs.remove_tree("sub"), kDosOk);
+  EXPECT_EQ(fs.names(""), (std::vector<std::string>{"A.MOD", "B.S3M", "C.MOD", "D.MOD", "E.MOD", "README"}));
 }
 
 TEST_F(MemoryFileSystemTest, RenameNeverReplaces) {

@@ -45,7 +45,7 @@ class FakeProcess : public Process {
   std::string config_dir = "";
   std::string path_variable() override { return path; }
   std::string user_config_dir() override { return config_dir; }
-  ChildResult run_child(std::string_view, std::string_view) override { return ChildResult{}; }
+  ChildResult run_child(std::string_view, std::string_view, unsigned) override { return ChildResult{}; }
   int close_handle(int) override { return 0; }
   int duplicate_handle(int) override { return -1; }
   int force_duplicate(int, int) override { return 0; }
