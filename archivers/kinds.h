@@ -27,8 +27,13 @@ const char* kind_name(ArchiveKind kind);
 
 // The names of the files a ZIP, ARJ, LZH or ARC archive holds, with their
 // paths, in header order (with `directories`, those of its directories as
-// well); nullopt when the file cannot be read as one.
+// well, each ending with '/'); nullopt when the file cannot be read as one.
 std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path,
                                                      bool directories = false);
+
+// The archive's own comment, byte for byte, of a ZIP (its end record) or an
+// ARJ archive (its main header): "" when it has none, nullopt when the file
+// cannot be read as one, or its kind keeps no comment.
+std::optional<std::string> archive_comment(ArchiveKind kind, const std::string& path);
 
 }  // namespace plix::archivers
