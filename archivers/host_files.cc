@@ -196,6 +196,8 @@ int count_at(int dir_fd, size_t* count) {
   return 0;
 }
 
+}  // namespace
+
 int copy_file(const std::string& from, const std::string& to) {
   DirFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.get() < 0) return errno;
@@ -227,8 +229,6 @@ int copy_file(const std::string& from, const std::string& to) {
   if (e != 0) ::unlink(to.c_str());
   return e;
 }
-
-}  // namespace
 
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;

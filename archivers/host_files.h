@@ -82,6 +82,9 @@ int count_files(const std::string& dir, size_t* count);
 // rename(2) that fails with EEXIST instead of replacing.
 int rename_no_replace(const std::string& from, const std::string& to);
 
+// A copy of the regular file `from`, with its time, at the new name `to`.
+int copy_file(const std::string& from, const std::string& to);
+
 // A second name for a file (a hard link, or a copy where the file system
 // has none); `to` must not exist.
 int link_or_copy(const std::string& from, const std::string& to);

@@ -366,4 +366,38 @@ std::optional<std::string> archive_comment(ArchiveKind kind, const std::string& 
   return end->substr(kZipEndRecord);
 }
 
+std::optional<std::vector<uint64_t>> zip_dos_named_entries(const std::string& path) {
+  constexpr uint8_t kFat = 0;
+  constexpr uint8_t kHpfs = 6;
+  constexpr uint8_t kNtfs = 11;
+  constexpr uint8_t kNtfsConverted = 50;  // the one NTFS version unzip converts
+  Reader r(path);
+  if (!r.ok()) return std::nullopt;
+  const std::optional<std::string> end = zip_end_record(r);
+  if (!end) return std::nullopt;
+  const uint32_t count = le16(*end, 10);
+  const uint32_t dir_size = le32(*end, 12);
+  const uint32_t dir_at = le32(*end, 16);
+  if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return std::nullopt;
+  const std::string dir = r.read(dir_at, dir_size);
+  std::vector<uint64_t> out;
+  size_t p = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return std::nullopt;
+    const size_t name_len = le16(dir, p + 28);
+    const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
+    if (next > dir.size()) return std::nullopt;
+    const uint8_t version = byte_at(dir, p + 4);
+    const uint8_t system = byte_at(dir, p + 5);
+    const bool unix_attributes = le16(dir, p + 40) != 0;
+    const bool converted = (system == kFat && !unix_attributes) || system == kHpfs ||
+                           (system == kNtfs && version == kNtfsConverted);
+    const std::string_view name = std::string_view(dir).substr(p + kZipCentralEntry, name_len);
+    const bool high = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    if (converted && high) out.push_back(dir_at + p + 5);
+    p = next;
+  }
+  return out;
+}
+
 }  // namespace plix::archivers

@@ -121,6 +121,16 @@ const Unpacker& unzip_unpacker() {
       listed_as(ArchiveKind::kZip),
       {},
       comment_of(ArchiveKind::kZip),
+      // unzip carries a DOS-made name from code page 437 into Latin-1 (and
+      // some bytes into the same one): it reads a copy whose such entries
+      // say VFAT, whose names it keeps byte for byte.
+      [](const std::string& archive) {
+        std::vector<std::pair<uint64_t, char>> changes;
+        if (const auto entries = zip_dos_named_entries(archive)) {
+          for (uint64_t at : *entries) changes.emplace_back(at, kZipMadeOnVfat);
+        }
+        return changes;
+      },
   };
   return tool;
 }

@@ -85,6 +85,19 @@ TreeNames tree_names(const Unpacker& unpacker, const std::optional<std::vector<s
   return out;
 }
 
+// A copy of the archive at `to` with some bytes changed.
+int copy_with_changes(const std::string& from, const std::string& to, const std::vector<std::pair<uint64_t, char>>& changes) {
+  if (int e = copy_file(from, to)) return e;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = 0;
+  for (const auto& [at, byte] : changes) {
+    if (e == 0 && ::pwrite(fd, &byte, 1, static_cast<off_t>(at)) != 1) e = errno != 0 ? errno : EIO;
+  }
+  if (::close(fd) != 0 && e == 0) e = errno;
+  return e;
+}
+
 // The record of what the archive holds besides its files, written once its
 // files are in place.
 int write_archive_record(const UnpackJob& job, const Unpacker& unpacker, const std::string& archive,
@@ -185,7 +198,15 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
   if (int e = work.make_in(target)) return host_failure(e, "cannot write in the target directory");
   if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
 
-  const std::vector<std::string> command = unpacker->command(archive);
+  PrivateDir scratch;
+  std::string read_by_tool = archive;
+  if (const auto changes = unpacker->copy_changes ? unpacker->copy_changes(archive) : decltype(unpacker->copy_changes(archive)){};
+      !changes.empty()) {
+    if (int e = scratch.make_in(target)) return host_failure(e, "cannot write in the target directory");
+    read_by_tool = scratch.path() + "/ARCHIVE";
+    if (int e = copy_with_changes(archive, read_by_tool, changes)) return host_failure(e, "cannot copy the archive");
+  }
+  const std::vector<std::string> command = unpacker->command(read_by_tool);
   ToolRun run = run_tool(ToolCall{.argv = command, .cwd = work.path()});
   if (!run.started) return not_started(command[0], run.spawn_error);
   if (run.signal != 0 || termination_requested() != 0) {

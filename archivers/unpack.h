@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ struct Unpacker {
   std::function<std::string(const std::string& path)> as_made = {};
   // The archive's comment, byte for byte, where the tool's kind has one.
   std::function<std::optional<std::string>(const std::string& archive)> comment = {};
+  // Bytes to change in a private copy of the archive that the tool reads
+  // instead, so that it keeps names it would change (at offset, the byte);
+  // none: it reads the archive.
+  std::function<std::vector<std::pair<uint64_t, char>>(const std::string& archive)> copy_changes = {};
 };
 
 // Whether a member's path leads out of the directory it is unpacked into:
