@@ -106,25 +106,35 @@ std::optional<std::string> zip_end_record(const Reader& r) {
   return std::nullopt;
 }
 
-Names zip_names(const Reader& r, bool directories) {
+// Calls `each` with the central directory and the offset of every entry in
+// it; false when the file is no ZIP archive.
+template <typename Each>
+bool walk_zip_entries(const Reader& r, Each each) {
   const std::optional<std::string> end = zip_end_record(r);
-  if (!end) return std::nullopt;
+  if (!end) return false;
   const uint32_t count = le16(*end, 10);
   const uint32_t dir_size = le32(*end, 12);
   const uint32_t dir_at = le32(*end, 16);
-  if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return std::nullopt;
+  if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return false;
   const std::string dir = r.read(dir_at, dir_size);
-  std::vector<std::string> names;
   size_t p = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return std::nullopt;
+    if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return false;
     const size_t name_len = le16(dir, p + 28);
     const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
-    if (next > dir.size()) return std::nullopt;
-    std::string name = dir.substr(p + kZipCentralEntry, name_len);
-    if (directories || name.empty() || name.back() != '/') names.push_back(std::move(name));
+    if (next > dir.size()) return false;
+    each(dir, dir_at, p, std::string_view(dir).substr(p + kZipCentralEntry, name_len));
     p = next;
   }
+  return true;
+}
+
+Names zip_names(const Reader& r, bool directories) {
+  std::vector<std::string> names;
+  const bool read = walk_zip_entries(r, [&](const std::string&, uint64_t, size_t, std::string_view name) {
+    if (directories || name.empty() || name.back() != '/') names.emplace_back(name);
+  });
+  if (!read) return std::nullopt;
   return names;
 }
 
@@ -373,30 +383,17 @@ std::optional<std::vector<uint64_t>> zip_dos_named_entries(const std::string& pa
   constexpr uint8_t kNtfsConverted = 50;  // the one NTFS version unzip converts
   Reader r(path);
   if (!r.ok()) return std::nullopt;
-  const std::optional<std::string> end = zip_end_record(r);
-  if (!end) return std::nullopt;
-  const uint32_t count = le16(*end, 10);
-  const uint32_t dir_size = le32(*end, 12);
-  const uint32_t dir_at = le32(*end, 16);
-  if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return std::nullopt;
-  const std::string dir = r.read(dir_at, dir_size);
   std::vector<uint64_t> out;
-  size_t p = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return std::nullopt;
-    const size_t name_len = le16(dir, p + 28);
-    const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
-    if (next > dir.size()) return std::nullopt;
+  const bool read = walk_zip_entries(r, [&](const std::string& dir, uint64_t dir_at, size_t p, std::string_view name) {
     const uint8_t version = byte_at(dir, p + 4);
     const uint8_t system = byte_at(dir, p + 5);
     const bool unix_attributes = le16(dir, p + 40) != 0;
     const bool converted = (system == kFat && !unix_attributes) || system == kHpfs ||
                            (system == kNtfs && version == kNtfsConverted);
-    const std::string_view name = std::string_view(dir).substr(p + kZipCentralEntry, name_len);
     const bool high = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
     if (converted && high) out.push_back(dir_at + p + 5);
-    p = next;
-  }
+  });
+  if (!read) return std::nullopt;
   return out;
 }
 
