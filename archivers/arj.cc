@@ -1,6 +1,9 @@
-// ARJ.EXE (also run as arj.EXE): "e" unpacks an ARJ archive flat, "m"
-// moves files into a new one, with arj. The exit codes are ARJ's own,
-// which arj shares.
+// ARJ.EXE (also run as arj.EXE): "e" unpacks an ARJ archive flat, "x"
+// with its folders; "m" moves files into a new one, flat with -e, with
+// the folders below with -r; with arj. The exit codes are ARJ's own, which
+// arj shares.
+#include <algorithm>
+
 #include "archivers/command_line.h"
 #include "archivers/tool.h"
 #include "archivers/tools.h"
@@ -30,13 +33,17 @@ constexpr ExitCodes kCodes{
 };
 
 Outcome run(int argc, char** argv) {
-  if (argc < 2) return failure(Fault::kBadParameters, "usage: ARJ e archive [target/] [mask...] | ARJ m archive dir/*.* [-zcomment]");
+  if (argc < 2) {
+    return failure(Fault::kBadParameters,
+                   "usage: ARJ e|x archive [target/] [mask...] [-keep=record] | ARJ m archive dir/*.* [-r] [-zcomment] "
+                   "[-keep=record]");
+  }
   const std::string command = argv[1];
   Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {"-y", "-ja1", "-i"}, ".ARJ", [](const std::string& archive, Outcome*) {
-      return &arj_unpacker_for(archive);
-    });
+    return unpack_command(
+        args, {"-y", "-ja1", "-i"}, ".ARJ",
+        [](const std::string& archive, Outcome*) { return &arj_unpacker_for(archive); }, switch_is(command, "x"));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;
@@ -49,7 +56,11 @@ Outcome run(int argc, char** argv) {
       job.comment_file = s.substr(2);
       return true;
     });
-    return pack_command(args, {"-jm", "-m1", "-e", "-y", "-i"}, job, arj_packer());
+    // -e1 leaves out only the source directory, as paths are taken from it.
+    const bool recurse = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-r"); });
+    const bool no_paths = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-e"); });
+    job.keep_paths = recurse && !no_paths;
+    return pack_command(args, {"-jm", "-m1", "-e", "-e1", "-r", "-y", "-i"}, job, arj_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }

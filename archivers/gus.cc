@@ -1,11 +1,12 @@
 // GUS.EXE, the universal unpacker: tells the archive's kind by its
-// signature (the archive copy has no extension to go by) and unpacks it
-// flat with the tool that reads it: the one the kind's own program uses
+// signature (the archive copy has no extension to go by) and unpacks it,
+// with its folders, with the tool that reads it: the one the kind's own program uses
 // for ZIP, ARJ and LZH (so that both give the same files), nomarch for
 // ARC and PAK, unar for RAR, ZOO, SQZ and HYP. No tool on this host reads
 // UC2.
 #include <map>
 
+#include "archivers/archive_record.h"
 #include "archivers/command_line.h"
 #include "archivers/kinds.h"
 #include "archivers/tool.h"
@@ -73,8 +74,10 @@ const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
 }
 
 Outcome run(int argc, char** argv) {
-  const Arguments args = split_arguments(argc, argv, 1, true);
+  Arguments args = split_arguments(argc, argv, 1, true);
   UnpackJob job;
+  job.keep_paths = true;
+  job.record = take_record_switch(&args.switches);
   const std::vector<std::string>& ops = args.operands;
   if (!all_known(args.switches, {"/N", "-N"}) || ops.empty() || ops.size() > 3) {
     return failure(Fault::kBadParameters, "usage: GUS archive [mask [target]] [/N]");

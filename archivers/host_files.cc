@@ -108,6 +108,77 @@ int flatten_dir(Flattening& f, int dir_fd) {
   return 0;
 }
 
+struct TreePlacing {
+  int target_fd;
+  const std::vector<std::string>& masks;
+  const TreeNames& names;
+  Placed* placed;
+};
+
+std::string exact_path(const TreeNames& names, const std::string& made) {
+  const auto it = names.exact.find(made);
+  return it == names.exact.end() ? made : it->second;
+}
+
+// The folder `path` (with '/') in the target, and each one above it.
+int make_folders(TreePlacing& t, const std::string& path) {
+  for (size_t at = 0; at != std::string::npos;) {
+    at = path.find('/', at + 1);
+    const std::string part = path.substr(0, at);
+    if (::mkdirat(t.target_fd, part.c_str(), 0755) == 0) {
+      t.placed->folders.push_back(part);
+      continue;
+    }
+    struct stat st;
+    if (errno != EEXIST) return errno;
+    if (::fstatat(t.target_fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  }
+  return 0;
+}
+
+int place_file(TreePlacing& t, int dir_fd, const std::string& name, const std::string& path, const struct stat& st) {
+  const size_t cut = path.rfind('/');
+  if (cut != std::string::npos) {
+    if (int e = make_folders(t, path.substr(0, cut))) return e;
+  }
+  if (::fchmodat(dir_fd, name.c_str(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR, 0) != 0) return errno;
+  const int e = rename_no_replace_at(dir_fd, name, t.target_fd, path);
+  // Two members of one path (as the archive names them): the one made stays.
+  if (e == EEXIST) {
+    ++t.placed->dropped;
+    return 0;
+  }
+  if (e != 0) return e;
+  t.placed->names.push_back(path);
+  return 0;
+}
+
+int place_dir(TreePlacing& t, int dir_fd, const std::string& made) {
+  std::vector<std::string> names;
+  if (int e = host_names_in(dir_fd, &names)) return e;
+  for (const std::string& name : names) {
+    const std::string path = made.empty() ? name : made + "/" + name;
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) {
+      if (!t.names.exact_folders) {
+        if (int e = make_folders(t, exact_path(t.names, path))) return e;
+      }
+      DirFd sub(open_host_subdir(dir_fd, name));
+      if (sub.get() < 0) return errno;
+      if (int e = place_dir(t, sub.get(), path)) return e;
+    } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      ++t.placed->dropped;
+    } else if (!selected(t.masks, name)) {
+      ++t.placed->unselected;
+    } else if (int e = place_file(t, dir_fd, name, exact_path(t.names, path), st)) {
+      return e;
+    }
+  }
+  return 0;
+}
+
 int count_at(int dir_fd, size_t* count) {
   std::vector<std::string> names;
   if (int e = host_names_in(dir_fd, &names)) return e;
@@ -124,6 +195,8 @@ int count_at(int dir_fd, size_t* count) {
   }
   return 0;
 }
+
+}  // namespace
 
 int copy_file(const std::string& from, const std::string& to) {
   DirFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -156,8 +229,6 @@ int copy_file(const std::string& from, const std::string& to) {
   if (e != 0) ::unlink(to.c_str());
   return e;
 }
-
-}  // namespace
 
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -194,6 +265,31 @@ int flatten(const std::string& from, const std::string& target, const std::vecto
     placed->names.clear();
   }
   return e;
+}
+
+int place_tree(const std::string& from, const std::string& target, const std::vector<std::string>& masks,
+               const TreeNames& names, Placed* placed) {
+  DirFd target_fd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (target_fd.get() < 0) return errno;
+  DirFd from_fd(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (from_fd.get() < 0) return errno;
+  TreePlacing t{target_fd.get(), masks, names, placed};
+  int e = place_dir(t, from_fd.get(), "");
+  for (size_t i = 0; e == 0 && i < names.folders.size(); ++i) e = make_folders(t, names.folders[i]);
+  if (e != 0) take_back(target, placed);
+  return e;
+}
+
+void take_back(const std::string& target, Placed* placed) {
+  DirFd target_fd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (target_fd.get() < 0) return;
+  // The files, then the folders, the deepest first.
+  for (const std::string& name : placed->names) ::unlinkat(target_fd.get(), name.c_str(), 0);
+  for (auto it = placed->folders.rbegin(); it != placed->folders.rend(); ++it) {
+    ::unlinkat(target_fd.get(), it->c_str(), AT_REMOVEDIR);
+  }
+  placed->names.clear();
+  placed->folders.clear();
 }
 
 int count_files(const std::string& dir, size_t* count) {

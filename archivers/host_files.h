@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ int remove_tree(const std::string& path);
 
 // What flattening did.
 struct Placed {
-  std::vector<std::string> names;  // host names given in the target, in the order placed
+  std::vector<std::string> names;  // host names given in the target (paths in a tree), in the order placed
+  std::vector<std::string> folders;  // folders made in the target, with place_tree()
   int dropped = 0;                 // links, devices, FIFOs, sockets, files of several names
   int renamed = 0;                 // placed under a numbered name, theirs being taken
   int unselected = 0;              // regular files no mask took
@@ -54,11 +56,34 @@ struct Placed {
 int flatten(const std::string& from, const std::string& target, const std::vector<std::string>& masks,
             mode_t mode, Placed* placed);
 
+// Moves every regular file of one name found below `from` into `target`
+// at the same path, folders and all, never replacing anything: the tree
+// comes back as the archive holds it. `exact` gives, for a path as the tool
+// made it, the path the archive names (a tool that changed the letter case
+// of a name); a path not in it stays as made. With `exact_folders` the
+// folders made are those the files need and those of `folders` (the
+// archive's folder entries); without, every folder the tool made, empty
+// ones too. Files keep the tool's mode, readable and writable by the
+// owner, without set-id bits; `placed->folders` are the folders made.
+struct TreeNames {
+  std::map<std::string, std::string> exact;
+  bool exact_folders = false;
+  std::vector<std::string> folders;
+};
+int place_tree(const std::string& from, const std::string& target, const std::vector<std::string>& masks,
+               const TreeNames& names, Placed* placed);
+
+// Takes what place_tree() or flatten() placed out of `target` again.
+void take_back(const std::string& target, Placed* placed);
+
 // How many entries other than directories lie below `dir`.
 int count_files(const std::string& dir, size_t* count);
 
 // rename(2) that fails with EEXIST instead of replacing.
 int rename_no_replace(const std::string& from, const std::string& to);
+
+// A copy of the regular file `from`, with its time, at the new name `to`.
+int copy_file(const std::string& from, const std::string& to);
 
 // A second name for a file (a hard link, or a copy where the file system
 // has none); `to` must not exist.

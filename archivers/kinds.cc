@@ -93,33 +93,49 @@ constexpr size_t kZipEndRecord = 22;
 constexpr size_t kZipMostComment = 65535;
 constexpr size_t kZipCentralEntry = 46;
 
-Names zip_names(const Reader& r, bool directories) {
+// The end record and the comment behind it: the last record whose comment
+// reaches the end of the file.
+std::optional<std::string> zip_end_record(const Reader& r) {
   if (r.size() < kZipEndRecord) return std::nullopt;
   const uint64_t tail_at = r.size() > kZipEndRecord + kZipMostComment ? r.size() - kZipEndRecord - kZipMostComment : 0;
   const std::string tail = r.read(tail_at, static_cast<size_t>(r.size() - tail_at));
-  // The end record is the last one whose comment reaches the end of the file.
   for (size_t at = tail.size() - kZipEndRecord + 1; at-- > 0;) {
     if (!starts_with(std::string_view(tail).substr(at), "PK\x05\x06")) continue;
-    if (at + kZipEndRecord + le16(tail, at + 20) != tail.size()) continue;
-    const uint32_t count = le16(tail, at + 10);
-    const uint32_t dir_size = le32(tail, at + 12);
-    const uint32_t dir_at = le32(tail, at + 16);
-    if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return std::nullopt;
-    const std::string dir = r.read(dir_at, dir_size);
-    std::vector<std::string> names;
-    size_t p = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return std::nullopt;
-      const size_t name_len = le16(dir, p + 28);
-      const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
-      if (next > dir.size()) return std::nullopt;
-      std::string name = dir.substr(p + kZipCentralEntry, name_len);
-      if (directories || name.empty() || name.back() != '/') names.push_back(std::move(name));
-      p = next;
-    }
-    return names;
+    if (at + kZipEndRecord + le16(tail, at + 20) == tail.size()) return tail.substr(at);
   }
   return std::nullopt;
+}
+
+// Calls `each` with the central directory and the offset of every entry in
+// it; false when the file is no ZIP archive.
+template <typename Each>
+bool walk_zip_entries(const Reader& r, Each each) {
+  const std::optional<std::string> end = zip_end_record(r);
+  if (!end) return false;
+  const uint32_t count = le16(*end, 10);
+  const uint32_t dir_size = le32(*end, 12);
+  const uint32_t dir_at = le32(*end, 16);
+  if (count == 0xFFFF || dir_at == 0xFFFFFFFF || uint64_t{dir_at} + dir_size > r.size()) return false;
+  const std::string dir = r.read(dir_at, dir_size);
+  size_t p = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (p + kZipCentralEntry > dir.size() || !starts_with(std::string_view(dir).substr(p), "PK\x01\x02")) return false;
+    const size_t name_len = le16(dir, p + 28);
+    const size_t next = p + kZipCentralEntry + name_len + le16(dir, p + 30) + le16(dir, p + 32);
+    if (next > dir.size()) return false;
+    each(dir, dir_at, p, std::string_view(dir).substr(p + kZipCentralEntry, name_len));
+    p = next;
+  }
+  return true;
+}
+
+Names zip_names(const Reader& r, bool directories) {
+  std::vector<std::string> names;
+  const bool read = walk_zip_entries(r, [&](const std::string&, uint64_t, size_t, std::string_view name) {
+    if (directories || name.empty() || name.back() != '/') names.emplace_back(name);
+  });
+  if (!read) return std::nullopt;
+  return names;
 }
 
 constexpr uint8_t kArjBinary = 0;
@@ -153,6 +169,19 @@ bool arj_header(const Reader& r, uint64_t at, std::string* basic, uint64_t* afte
   return true;
 }
 
+// The main header's name and comment, each ending in NUL, from its first
+// byte on.
+std::optional<std::string> arj_comment(const Reader& r) {
+  std::string basic;
+  uint64_t at = 0;
+  if (!arj_header(r, 0, &basic, &at) || basic.empty()) return std::nullopt;
+  const size_t first = byte_at(basic, 0);
+  const size_t name_end = first < basic.size() ? basic.find('\0', first) : std::string::npos;
+  if (name_end == std::string::npos) return std::nullopt;
+  const size_t comment_end = basic.find('\0', name_end + 1);
+  return basic.substr(name_end + 1, comment_end == std::string::npos ? std::string::npos : comment_end - name_end - 1);
+}
+
 Names arj_names(const Reader& r, bool directories) {
   std::string basic;
   uint64_t at = 0;
@@ -168,9 +197,9 @@ Names arj_names(const Reader& r, bool directories) {
     const size_t end = basic.find('\0', first);
     if (end == std::string::npos) return std::nullopt;
     const uint8_t type = byte_at(basic, 6);
-    if (type == kArjBinary || type == kArjText || (directories && type == kArjDirectory)) {
-      names.push_back(basic.substr(first, end - first));
-    }
+    if (type == kArjBinary || type == kArjText) names.push_back(basic.substr(first, end - first));
+    // A folder's entry is told by the '/' after it, as in the other kinds.
+    if (directories && type == kArjDirectory) names.push_back(basic.substr(first, end - first) + "/");
     at += le32(basic, 12);
     if (at > r.size()) return std::nullopt;
   }
@@ -246,7 +275,13 @@ Names lzh_names(const Reader& r, bool directories) {
     } else {
       return std::nullopt;
     }
-    if (!is_dir || directories) names.push_back(lzh_path(dir, std::move(name)));
+    if (!is_dir) {
+      names.push_back(lzh_path(dir, std::move(name)));
+    } else if (directories) {
+      std::string path = lzh_path(dir, std::move(name));
+      if (path.empty() || path.back() != '/') path += '/';
+      names.push_back(std::move(path));
+    }
     if (next > r.size()) return std::nullopt;
     at = next;
   }
@@ -329,6 +364,37 @@ std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std
     case ArchiveKind::kArc: return arc_names(r);
     default: return std::nullopt;
   }
+}
+
+std::optional<std::string> archive_comment(ArchiveKind kind, const std::string& path) {
+  Reader r(path);
+  if (!r.ok()) return std::nullopt;
+  if (kind == ArchiveKind::kArj) return arj_comment(r);
+  if (kind != ArchiveKind::kZip) return std::nullopt;
+  const std::optional<std::string> end = zip_end_record(r);
+  if (!end) return std::nullopt;
+  return end->substr(kZipEndRecord);
+}
+
+std::optional<std::vector<uint64_t>> zip_dos_named_entries(const std::string& path) {
+  constexpr uint8_t kFat = 0;
+  constexpr uint8_t kHpfs = 6;
+  constexpr uint8_t kNtfs = 11;
+  constexpr uint8_t kNtfsConverted = 50;  // the one NTFS version unzip converts
+  Reader r(path);
+  if (!r.ok()) return std::nullopt;
+  std::vector<uint64_t> out;
+  const bool read = walk_zip_entries(r, [&](const std::string& dir, uint64_t dir_at, size_t p, std::string_view name) {
+    const uint8_t version = byte_at(dir, p + 4);
+    const uint8_t system = byte_at(dir, p + 5);
+    const bool unix_attributes = le16(dir, p + 40) != 0;
+    const bool converted = (system == kFat && !unix_attributes) || system == kHpfs ||
+                           (system == kNtfs && version == kNtfsConverted);
+    const bool high = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    if (converted && high) out.push_back(dir_at + p + 5);
+  });
+  if (!read) return std::nullopt;
+  return out;
 }
 
 }  // namespace plix::archivers

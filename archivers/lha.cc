@@ -1,7 +1,10 @@
-// LHA.EXE: "e" unpacks an LZH archive flat, with lhasa; "m" moves files
-// into a new one, with jlha. Neither tool's codes are LHA's: they are told
+// LHA.EXE: "e" unpacks an LZH archive flat, "x" with its folders, with
+// lhasa; "m" moves files into a new one, with the folders below with -r2,
+// with jlha. Neither tool's codes are LHA's: they are told
 // by the program (jlha even ends with 0 after a failure, so the new
 // archive is always tested and read back).
+#include <algorithm>
+
 #include "archivers/command_line.h"
 #include "archivers/tool.h"
 #include "archivers/tools.h"
@@ -38,13 +41,14 @@ Outcome run(int argc, char** argv) {
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveKind::kLzh));
+    return unpack_command(args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveKind::kLzh), switch_is(command, "x"));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;
     job.ext = ".LZH";
     job.move = switch_is(command, "m");
-    return pack_command(args, {"-a"}, job, jlha_packer());
+    job.keep_paths = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-r2"); });
+    return pack_command(args, {"-a", "-r2", "-x"}, job, jlha_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }

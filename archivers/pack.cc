@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
+#include "archivers/archive_record.h"
 #include "archivers/command_line.h"
 #include "archivers/host_files.h"
 #include "archivers/tool.h"
 #include "archivers/unpack.h"
+#include "platform/dos_names.h"
 #include "platform/file_system_posix.h"
+#include "platform/host_tree_posix.h"
 
 namespace plix::archivers {
 
@@ -70,6 +75,97 @@ int list_sources(const std::string& pattern, std::string* source_dir, std::vecto
     if (S_ISREG(st.st_mode)) sources->push_back(Source{name, st.st_dev, st.st_ino});
   }
   return 0;
+}
+
+// A private directory of this system's programs, left by one that was
+// killed: never a source.
+bool is_private_dir(const std::string& name) {
+  constexpr std::string_view kPrefix = ".plix-";
+  return name.size() == kPrefix.size() + 6 && name.starts_with(kPrefix);
+}
+
+// The regular files and folders below the open directory `dir_fd` (at
+// `path` from the source directory on), never through a link; `mask`
+// selects files by their names, as long names are matched.
+int list_tree(int dir_fd, const std::string& path, const std::string& mask, std::vector<Source>* sources,
+              PackTree* tree) {
+  std::vector<std::string> names;
+  if (int e = host_names_in(dir_fd, &names)) return e;
+  std::vector<std::string> folders;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    const std::string at = path.empty() ? name : path + "/" + name;
+    if (S_ISDIR(st.st_mode)) {
+      if (!(path.empty() && is_private_dir(name))) folders.push_back(name);
+    } else if (S_ISREG(st.st_mode) && long_name_match(mask, name)) {
+      sources->push_back(Source{at, st.st_dev, st.st_ino});
+      tree->files.push_back(at);
+    }
+  }
+  for (const std::string& name : folders) {
+    const std::string at = path.empty() ? name : path + "/" + name;
+    tree->folders.push_back(at);
+    const int sub = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) return errno;
+    const int e = list_tree(sub, at, mask, sources, tree);
+    ::close(sub);
+    if (e != 0) return e;
+  }
+  return 0;
+}
+
+int list_source_tree(const std::string& pattern, std::string* source_dir, std::vector<Source>* sources,
+                     PackTree* tree) {
+  const std::string search = names_directory(pattern) ? pattern + "*.*" : pattern;
+  std::string dir_dos;
+  std::string mask;
+  split_pattern(search, &dir_dos, &mask);
+  *source_dir = absolute(resolve_dos_path(dir_dos).path());
+  const int fd = ::open(source_dir->empty() ? "." : source_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = list_tree(fd, "", mask, sources, tree);
+  ::close(fd);
+  return e;
+}
+
+// The folders that get an entry: those the replaced archive had (all when
+// that is not known), and every empty one.
+std::vector<std::string> folder_entries(const PackTree& tree, const ArchiveRecord* record) {
+  std::vector<std::string> out;
+  for (const std::string& folder : tree.folders) {
+    const std::string inside = folder + "/";
+    const auto holds = [&](const std::string& path) { return path.starts_with(inside); };
+    const bool empty = std::none_of(tree.files.begin(), tree.files.end(), holds) &&
+                       std::none_of(tree.folders.begin(), tree.folders.end(), holds);
+    const bool had = record == nullptr || !record->folders_known ||
+                     std::find(record->folders.begin(), record->folders.end(), folder) != record->folders.end();
+    if (empty || had) out.push_back(folder);
+  }
+  return out;
+}
+
+// Gives the ZIP archive at `path`, which has no comment, the comment
+// `text` byte for byte.
+int set_zip_comment(const std::string& path, const std::string& text) {
+  constexpr size_t kEndRecord = 22;
+  OwnedFd fd;
+  fd.reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return errno;
+  if (st.st_size < static_cast<off_t>(kEndRecord) || text.size() > kMostComment) return EINVAL;
+  unsigned char end[kEndRecord];
+  if (::pread(fd.get(), end, kEndRecord, st.st_size - static_cast<off_t>(kEndRecord)) != static_cast<ssize_t>(kEndRecord) ||
+      std::string_view(reinterpret_cast<char*>(end), 4) != "PK\x05\x06" || end[20] != 0 || end[21] != 0) {
+    return EINVAL;
+  }
+  const unsigned char size[2] = {static_cast<unsigned char>(text.size() & 0xFF),
+                                 static_cast<unsigned char>(text.size() >> 8)};
+  if (::pwrite(fd.get(), size, 2, st.st_size - 2) != 2 ||
+      ::pwrite(fd.get(), text.data(), text.size(), st.st_size) != static_cast<ssize_t>(text.size())) {
+    return errno != 0 ? errno : EIO;
+  }
+  return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
 // The list a tool reads its names from, written to a new private file at
@@ -141,10 +237,14 @@ Outcome judged(const ToolRun& run, const std::string& tool, bool passes_codes, F
   return o;
 }
 
-// The archive holds every source, by name, and nothing else.
+// The archive holds every source, by name, and the folder entries it
+// should, and nothing else.
 bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std::string> names) {
-  std::optional<std::vector<std::string>> held = member_names(kind, archive);
+  std::optional<std::vector<std::string>> held = member_names(kind, archive, true);
   if (!held) return false;
+  for (std::string& name : *held) {
+    if (name.size() > 1 && name.back() == '/') name.pop_back();
+  }
   std::sort(held->begin(), held->end());
   std::sort(names.begin(), names.end());
   return *held == names;
@@ -152,8 +252,10 @@ bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std
 
 }  // namespace
 
-Outcome pack_command(const Arguments& args, std::initializer_list<std::string_view> allowed, PackJob job,
+Outcome pack_command(const Arguments& args_given, std::initializer_list<std::string_view> allowed, PackJob job,
                      const Packer& packer) {
+  Arguments args = args_given;
+  job.record = take_record_switch(&args.switches);
   if (!all_known(args.switches, allowed) || args.operands.size() != 2) {
     return failure(Fault::kBadParameters, "bad parameters for packing");
   }
@@ -165,8 +267,22 @@ Outcome pack_command(const Arguments& args, std::initializer_list<std::string_vi
 Outcome pack(const PackJob& job, const Packer& packer) {
   std::string source_dir;
   std::vector<Source> sources;
-  if (int e = list_sources(job.sources, &source_dir, &sources)) return host_failure(e, "cannot read " + job.sources);
+  PackTree tree;
+  const int listed = job.keep_paths ? list_source_tree(job.sources, &source_dir, &sources, &tree)
+                                    : list_sources(job.sources, &source_dir, &sources);
+  if (listed != 0) return host_failure(listed, "cannot read " + job.sources);
   if (sources.empty()) return failure(Fault::kNoFiles, "no files match " + job.sources);
+  // What the replaced archive held besides its files.
+  ArchiveRecord record;
+  bool have_record = false;
+  if (!job.record.empty()) {
+    const int e = read_record(resolve_dos_path(job.record).path(), &record);
+    if (e != 0 && e != ENOENT) return failure(Fault::kCannotOpen, "cannot read " + job.record);
+    have_record = e == 0;
+  }
+  if (job.keep_paths) tree.entries = folder_entries(tree, have_record ? &record : nullptr);
+  const std::optional<std::string> kept_comment =
+      job.comment == CommentFrom::kNone && have_record ? record.comment : std::nullopt;
 
   const std::string archive_dos = has_extension(job.archive) ? job.archive : job.archive + job.ext;
   const HostPath place = resolve_dos_path(archive_dos, true);
@@ -177,6 +293,16 @@ Outcome pack(const PackJob& job, const Packer& packer) {
 
   OwnedFd comment;
   if (Outcome o = open_comment(job, &comment); o.fault != Fault::kNone) return o;
+  // ARJ reads a kept comment as a file; a ZIP's is written in after.
+  const bool kept_for_arj = kept_comment && packer.kind == ArchiveKind::kArj;
+  if (kept_for_arj) {
+    comment.reset(::memfd_create("comment", MFD_CLOEXEC));
+    if (comment.get() < 0 ||
+        ::write(comment.get(), kept_comment->data(), kept_comment->size()) != static_cast<ssize_t>(kept_comment->size()) ||
+        ::lseek(comment.get(), 0, SEEK_SET) != 0) {
+      return host_failure(errno, "cannot keep the comment");
+    }
+  }
 
   // The archive is made beside its final place, so that naming it is a
   // rename; the tool sees copies of the sources (hard links where it can),
@@ -185,6 +311,9 @@ Outcome pack(const PackJob& job, const Packer& packer) {
   if (int e = build.make_in(archive_dir)) return host_failure(e, "cannot write in " + archive_dir);
   PrivateDir stage;
   if (int e = stage.make_in(source_dir)) return host_failure(e, "cannot write in " + source_dir);
+  for (const std::string& folder : tree.folders) {
+    if (::mkdir(join(stage.path(), folder).c_str(), 0700) != 0) return host_failure(errno, "cannot take " + folder);
+  }
   std::vector<std::string> names;
   for (const Source& s : sources) {
     if (int e = link_or_copy(join(source_dir, s.name), join(stage.path(), s.name))) {
@@ -192,13 +321,14 @@ Outcome pack(const PackJob& job, const Packer& packer) {
     }
     names.push_back(s.name);
   }
+  if (!job.keep_paths) tree.files = names;
   if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
 
   const std::string built = build.path() + "/NEW" + job.ext;
   const bool with_comment = job.comment != CommentFrom::kNone;
   const bool comment_after = with_comment && packer.comment_command;
   const std::string list_path = build.path() + "/NAMES";
-  const PackCall how = packer.command(built, names, list_path, with_comment && !comment_after);
+  const PackCall how = packer.command(built, tree, list_path, (with_comment && !comment_after) || kept_for_arj);
   OwnedFd list;
   if (!how.list.empty()) {
     if (int e = write_list(list_path, how.list, &list)) return host_failure(e, "cannot write the list of files");
@@ -209,7 +339,7 @@ Outcome pack(const PackJob& job, const Packer& packer) {
   } else if (job.comment == CommentFrom::kStandardInput && !comment_after) {
     call.stdin_fd = comment.get();
   }
-  if (job.comment == CommentFrom::kFile) call.fd3 = comment.get();
+  if (job.comment == CommentFrom::kFile || kept_for_arj) call.fd3 = comment.get();
   call.env = packer.env;
   const ToolRun made = run_tool(call);
   if (Outcome o = judged(made, call.argv[0], packer.passes_codes, Fault::kTestFailed, build.path());
@@ -234,13 +364,21 @@ Outcome pack(const PackJob& job, const Packer& packer) {
     o.detail = made.output;
     return o;
   }
+  if (kept_comment && packer.kind == ArchiveKind::kZip) {
+    if (int e = set_zip_comment(built, *kept_comment)) return host_failure(e, "cannot keep the comment");
+  }
+  // Nobody else reads the new archive before whoever asked for it gives it
+  // the rights it is to have.
+  if (::chmod(built.c_str(), S_IRUSR | S_IWUSR) != 0) return host_failure(errno, "cannot make the archive private");
   const ToolRun tested = run_tool(ToolCall{.argv = test, .cwd = build.path()});
   if (Outcome o = judged(tested, test[0], false, Fault::kTestFailed, build.path()); o.fault != Fault::kNone) {
     if (o.fault == Fault::kTestFailed) o.text = "the new archive fails its test";
     if (o.fault == Fault::kDiskFull || o.fault == Fault::kTestFailed) o.detail = made.output + tested.output;
     return o;
   }
-  if (!holds_exactly(packer.kind, built, names)) {
+  std::vector<std::string> expected = names;
+  expected.insert(expected.end(), how.entries.begin(), how.entries.end());
+  if (!holds_exactly(packer.kind, built, expected)) {
     Outcome o = failure(out_of_space(build.path(), made.output) ? Fault::kDiskFull : Fault::kTestFailed,
                         "the new archive does not hold every file");
     o.detail = made.output;
@@ -270,7 +408,8 @@ Outcome pack(const PackJob& job, const Packer& packer) {
   }
   Outcome done;
   done.text = "packed " + std::to_string(sources.size()) + (sources.size() == 1 ? " file" : " files") + " into " +
-              shown + (with_comment ? ", with the comment" : "") + (job.move ? "; sources deleted" : "");
+              shown + (with_comment || kept_comment ? ", with the comment" : "") +
+              (job.move ? "; sources deleted" : "");
   return done;
 }
 

@@ -1,5 +1,8 @@
-// PKUNZIP.EXE: unpacks a ZIP archive flat, with unzip. Info-ZIP's exit
-// codes follow PKWARE's, so unzip's are passed on.
+// PKUNZIP.EXE: unpacks a ZIP archive flat, or with its folders with -d,
+// with unzip. Info-ZIP's exit codes follow PKWARE's, so unzip's are passed
+// on.
+#include <algorithm>
+
 #include "archivers/command_line.h"
 #include "archivers/tool.h"
 #include "archivers/tools.h"
@@ -30,7 +33,8 @@ constexpr ExitCodes kCodes{
 
 Outcome run(int argc, char** argv) {
   const Arguments args = split_arguments(argc, argv, 1);
-  return unpack_command(args, {}, ".ZIP", only(&unzip_unpacker()));
+  const bool folders = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-d"); });
+  return unpack_command(args, {"-d"}, ".ZIP", only(&unzip_unpacker()), folders);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// PKZIP.EXE: "-m" moves files into a new ZIP archive, with zip; "-z" takes
-// the archive comment from standard input. Info-ZIP's exit codes follow
-// PKWARE's, so zip's are passed on.
+// PKZIP.EXE: "-m" moves files into a new ZIP archive, with zip; "-rp"
+// takes in the folders below, with their paths; "-z" takes the archive
+// comment from standard input. Info-ZIP's exit codes follow PKWARE's, so
+// zip's are passed on.
+#include <algorithm>
+
 #include "archivers/command_line.h"
 #include "archivers/tool.h"
 #include "archivers/tools.h"
@@ -34,14 +37,21 @@ Outcome run(int argc, char** argv) {
   PackJob job;
   job.ext = ".ZIP";
   job.move = false;
+  bool recurse = false;
+  bool paths = false;
   for (const std::string& s : args.switches) {
     if (switch_is(s, "-m")) {
       job.move = true;
     } else if (switch_is(s, "-z")) {
       job.comment = CommentFrom::kStandardInput;
+    } else if (switch_is(s, "-rp")) {
+      recurse = paths = true;
     }
+    recurse = recurse || switch_is(s, "-r");
+    paths = paths || switch_is(s, "-p");
   }
-  return pack_command(args, {"-m", "-z", "-a"}, job, zip_packer());
+  job.keep_paths = recurse && paths;
+  return pack_command(args, {"-m", "-z", "-a", "-r", "-p", "-rp"}, job, zip_packer());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// RAR.EXE: "e" unpacks a RAR archive flat, with unar. No Debian tool packs
+// RAR.EXE: "e" unpacks a RAR archive flat, "x" with its folders, with
+// unar. No Debian tool packs
 // RAR, so every packing command fails with RAR's code for a command it
 // cannot carry out, which leaves the files as they are.
 #include "archivers/command_line.h"
@@ -34,7 +35,7 @@ Outcome run(int argc, char** argv) {
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveKind::kRar));
+    return unpack_command(args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveKind::kRar), switch_is(command, "x"));
   }
   for (const char* packing : {"a", "m", "mc", "mf", "u", "f"}) {
     if (switch_is(command, packing)) return failure(Fault::kNotSupported, "cannot pack RAR archives on this system");

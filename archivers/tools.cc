@@ -56,6 +56,36 @@ std::optional<Strings> lsar_names(const std::string& archive) {
   return names;
 }
 
+// What jlha is given for a tree: jlha gives a folder named to it an entry
+// and takes in all below it, each folder there with an entry too; so a
+// folder with an entry is named, and one without is opened and what is in
+// it named. `entries` are the folder entries that come of it.
+std::vector<std::string> jlha_names(const PackTree& tree, std::vector<std::string>* entries) {
+  std::vector<std::string> out;
+  std::vector<std::string> given;  // folders named, each ending with '/'
+  const auto inside_given = [&](const std::string& path) {
+    return std::any_of(given.begin(), given.end(), [&](const std::string& g) { return path.starts_with(g); });
+  };
+  for (const std::string& folder : tree.folders) {
+    if (inside_given(folder + "/")) {
+      entries->push_back(folder);
+    } else if (std::find(tree.entries.begin(), tree.entries.end(), folder) != tree.entries.end()) {
+      out.push_back(folder);
+      given.push_back(folder + "/");
+      entries->push_back(folder);
+    }
+  }
+  for (const std::string& file : tree.files) {
+    if (!inside_given(file)) out.push_back(file);
+  }
+  return out;
+}
+
+// The comment of an archive of this kind.
+std::function<std::optional<std::string>(const std::string&)> comment_of(ArchiveKind kind) {
+  return [kind](const std::string& archive) { return archive_comment(kind, archive); };
+}
+
 }  // namespace
 
 const Unpacker& arj_unpacker() {
@@ -64,6 +94,8 @@ const Unpacker& arj_unpacker() {
       true,  // arj's codes are ARJ's
       ArchiveKind::kUnknown,
       listed_as(ArchiveKind::kArj),
+      {},
+      comment_of(ArchiveKind::kArj),
   };
   return tool;
 }
@@ -87,6 +119,18 @@ const Unpacker& unzip_unpacker() {
       true,  // Info-ZIP's codes follow PKWARE's
       ArchiveKind::kUnknown,
       listed_as(ArchiveKind::kZip),
+      {},
+      comment_of(ArchiveKind::kZip),
+      // unzip carries a DOS-made name from code page 437 into Latin-1 (and
+      // some bytes into the same one): it reads a copy whose such entries
+      // say VFAT, whose names it keeps byte for byte.
+      [](const std::string& archive) {
+        std::vector<std::pair<uint64_t, char>> changes;
+        if (const auto entries = zip_dos_named_entries(archive)) {
+          for (uint64_t at : *entries) changes.emplace_back(at, kZipMadeOnVfat);
+        }
+        return changes;
+      },
   };
   return tool;
 }
@@ -97,6 +141,16 @@ const Unpacker& lhasa_unpacker() {
       false,
       ArchiveKind::kLzh,  // lhasa ends with 0 at a header it cannot read
       listed_as(ArchiveKind::kLzh),
+      // lhasa writes a path without small letters in small letters (taking
+      // it for a DOS name); the program gives it back its own.
+      [](const std::string& path) {
+        if (std::any_of(path.begin(), path.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return path;
+        std::string made = path;
+        for (char& c : made) {
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return made;
+      },
   };
   return tool;
 }
@@ -126,9 +180,14 @@ const Packer& arj_packer() {
   static const Packer tool{
       ArchiveKind::kArj,
       // arj expands wildcards in every name it is given, so it gets one
-      // wildcard over the directory that holds exactly the files.
-      [](const std::string& archive, const Strings&, const std::string&, bool comment) {
-        PackCall call{{"arj", "a", "-e", "-y", "-i", "-2h", "-jm", "-m1"}};
+      // wildcard over the directory that holds exactly the files: flat, or
+      // the tree below it with -r, where -a1 gives every folder an entry.
+      [](const std::string& archive, const PackTree& tree, const std::string&, bool comment) {
+        PackCall call{{"arj", "a", tree.folders.empty() ? "-e" : "-r", "-y", "-i", "-2h", "-jm", "-m1"}};
+        if (!tree.entries.empty()) {
+          call.argv.push_back("-a1");
+          call.entries = tree.folders;
+        }
         if (comment) call.argv.push_back("-z/dev/fd/3");
         call.argv.push_back(archive);
         call.argv.push_back("*");
@@ -147,8 +206,13 @@ const Packer& zip_packer() {
       // zip reads its names from standard input, a line each (but for the
       // rare one that holds a line break, given after "--"); with wildcards
       // off each name is a name.
-      [](const std::string& archive, const Strings& names, const std::string&, bool) {
+      [](const std::string& archive, const PackTree& tree, const std::string&, bool) {
         PackCall call{{"zip", "-q", "-X", "-nw", archive, "-@", "--"}, "", true};
+        // A folder named with its '/' is given its entry alone.
+        std::vector<std::string> names;
+        for (const std::string& folder : tree.entries) names.push_back(folder + "/");
+        names.insert(names.end(), tree.files.begin(), tree.files.end());
+        call.entries = tree.entries;
         for (const std::string& n : names) {
           if (n.find_first_of("\r\n") != std::string::npos) {
             call.argv.push_back("./" + n);
@@ -172,13 +236,15 @@ const Packer& jlha_packer() {
   static const Packer tool{
       ArchiveKind::kLzh,
       // The Java launcher reads the whole command from an argument file.
-      [](const std::string& archive, const Strings& names, const std::string& list, bool) {
+      [](const std::string& archive, const PackTree& tree, const std::string& list, bool) {
         PackCall call{{"java", "@" + list}};
         for (std::string_view arg : {std::string_view("-jar"), std::string_view(kJlhaJar), std::string_view("c")}) {
           call.list += java_argument(arg);
         }
         call.list += java_argument(archive);
-        for (const std::string& n : names) call.list += java_argument("./" + n);
+        // jlha takes every name after the archive for a file, as written
+        // (a "./" would stay in front of it in the archive).
+        for (const std::string& n : jlha_names(tree, &call.entries)) call.list += java_argument(n);
         return call;
       },
       [](const std::string& archive) { return Strings{"lhasa", "tq", archive}; },

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <map>
 #include <optional>
 
+#include "archivers/archive_record.h"
 #include "archivers/command_line.h"
 #include "archivers/host_files.h"
 #include "archivers/tool.h"
@@ -45,9 +48,66 @@ std::string plural(size_t n, const char* one, const char* many) { return std::to
 std::string summary(const Placed& placed, const std::string& archive_dos, const std::string& target_dos) {
   std::string text = "unpacked " + plural(placed.names.size(), "file", "files") + " from " + archive_dos + " into " +
                      (target_dos.empty() ? std::string(".") : target_dos);
+  if (!placed.folders.empty()) text += ", in " + plural(placed.folders.size(), "folder", "folders");
   if (placed.renamed > 0) text += "; " + plural(placed.renamed, "name", "names") + " taken, numbered";
   if (placed.dropped > 0) text += "; " + plural(placed.dropped, "link, device or the like", "links, devices or the like") + " left out";
   return text;
+}
+
+// A member's path with '/' between its parts, and whether it names a folder
+// (it ends with one).
+std::string member_path(std::string name, bool* folder) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  *folder = !name.empty() && name.back() == '/';
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  return name;
+}
+
+// The archive's own names for the paths the tool makes, and its folder
+// entries. A path that two names would be made as keeps the tool's name.
+TreeNames tree_names(const Unpacker& unpacker, const std::optional<std::vector<std::string>>& names) {
+  TreeNames out;
+  if (!names) return out;
+  out.exact_folders = true;
+  std::map<std::string, std::string> seen;
+  std::vector<std::string> shared;
+  for (const std::string& name : *names) {
+    bool folder = false;
+    const std::string path = member_path(name, &folder);
+    if (path.empty()) continue;
+    if (folder) out.folders.push_back(path);
+    const std::string made = unpacker.as_made ? unpacker.as_made(path) : path;
+    const auto [it, fresh] = seen.emplace(made, path);
+    if (!fresh && it->second != path) shared.push_back(made);
+  }
+  for (const std::string& made : shared) seen.erase(made);
+  out.exact = std::move(seen);
+  return out;
+}
+
+// A copy of the archive at `to` with some bytes changed.
+int copy_with_changes(const std::string& from, const std::string& to, const std::vector<std::pair<uint64_t, char>>& changes) {
+  if (int e = copy_file(from, to)) return e;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = 0;
+  for (const auto& [at, byte] : changes) {
+    if (e == 0 && ::pwrite(fd, &byte, 1, static_cast<off_t>(at)) != 1) e = errno != 0 ? errno : EIO;
+  }
+  if (::close(fd) != 0 && e == 0) e = errno;
+  return e;
+}
+
+// The record of what the archive holds besides its files, written once its
+// files are in place.
+int write_archive_record(const UnpackJob& job, const Unpacker& unpacker, const std::string& archive,
+                         const TreeNames& names) {
+  ArchiveRecord record;
+  if (unpacker.comment) record.comment = unpacker.comment(archive);
+  if (record.comment && record.comment->empty()) record.comment.reset();
+  record.folders_known = names.exact_folders;
+  record.folders = names.folders;
+  return write_record(resolve_dos_path(job.record, true).path(), record);
 }
 
 }  // namespace
@@ -92,10 +152,13 @@ ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
   };
 }
 
-Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
-                       const std::string& default_ext, const ChooseUnpacker& choose) {
+Outcome unpack_command(const Arguments& args_given, std::initializer_list<std::string_view> allowed,
+                       const std::string& default_ext, const ChooseUnpacker& choose, bool keep_paths) {
+  Arguments args = args_given;
   UnpackJob job;
   job.default_ext = default_ext;
+  job.keep_paths = keep_paths;
+  job.record = take_record_switch(&args.switches);
   if (!all_known(args.switches, allowed) ||
       !take_unpack_operands(args.operands, &job.archive, &job.target, &job.masks)) {
     return failure(Fault::kBadParameters, "bad parameters for unpacking");
@@ -115,10 +178,15 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
   if (unpacker == nullptr) return refusal;
   // Some tools spin for ever on such a name (arj on "..\\X"), and no member
   // has any business outside the target.
-  if (const std::optional<std::vector<std::string>> names = unpacker->names ? unpacker->names(archive) : std::nullopt) {
+  const std::optional<std::vector<std::string>> names = unpacker->names ? unpacker->names(archive) : std::nullopt;
+  if (names) {
     for (const std::string& name : *names) {
       if (climbs_out(name)) return failure(Fault::kDamaged, "a member's name leads out of the target: " + name);
     }
+  }
+  // The record's name is taken before anything is unpacked.
+  if (!job.record.empty() && resolve_dos_path(job.record, true).found) {
+    return failure(Fault::kCannotCreate, job.record + " exists already");
   }
 
   const std::string target = absolute(resolve_dos_path(job.target).path());
@@ -130,7 +198,15 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
   if (int e = work.make_in(target)) return host_failure(e, "cannot write in the target directory");
   if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
 
-  const std::vector<std::string> command = unpacker->command(archive);
+  PrivateDir scratch;
+  std::string read_by_tool = archive;
+  if (const auto changes = unpacker->copy_changes ? unpacker->copy_changes(archive) : decltype(unpacker->copy_changes(archive)){};
+      !changes.empty()) {
+    if (int e = scratch.make_in(target)) return host_failure(e, "cannot write in the target directory");
+    read_by_tool = scratch.path() + "/ARCHIVE";
+    if (int e = copy_with_changes(archive, read_by_tool, changes)) return host_failure(e, "cannot copy the archive");
+  }
+  const std::vector<std::string> command = unpacker->command(read_by_tool);
   ToolRun run = run_tool(ToolCall{.argv = command, .cwd = work.path()});
   if (!run.started) return not_started(command[0], run.spawn_error);
   if (run.signal != 0 || termination_requested() != 0) {
@@ -161,10 +237,20 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     }
   }
   Placed placed;
-  if (int e = flatten(work.path(), target, effective_masks(job.masks), new_file_mode(), &placed)) {
-    return host_failure(e, "cannot move the members into the target directory");
+  const TreeNames tree = job.keep_paths ? tree_names(*unpacker, names) : TreeNames{};
+  const int placing = job.keep_paths ? place_tree(work.path(), target, effective_masks(job.masks), tree, &placed)
+                                     : flatten(work.path(), target, effective_masks(job.masks), new_file_mode(), &placed);
+  if (placing != 0) return host_failure(placing, "cannot move the members into the target directory");
+  if (placed.names.empty()) {
+    take_back(target, &placed);
+    return failure(Fault::kNoFiles, "no files in " + job.archive);
   }
-  if (placed.names.empty()) return failure(Fault::kNoFiles, "no files in " + job.archive);
+  if (!job.record.empty()) {
+    if (int e = write_archive_record(job, *unpacker, archive, tree)) {
+      take_back(target, &placed);
+      return host_failure(e, "cannot write " + job.record);
+    }
+  }
   Outcome done;
   done.text = summary(placed, job.archive, job.target);
   return done;

@@ -1,12 +1,13 @@
-// Unpacking flat: the tool extracts the archive into a private directory
-// inside the target directory, then every regular file found there moves
-// into the target under its base name, and the private directory goes.
-// Nothing lands outside the target; links, devices and the like never
-// leave the private directory. An archive whose member names climb out of
-// the target is refused before any tool extracts it.
+// Unpacking: the tool extracts the archive into a private directory inside
+// the target directory, then every regular file found there moves into the
+// target, flat under its base name or with its path, and the private
+// directory goes. Nothing lands outside the target; links, devices and the
+// like never leave the private directory. An archive whose member names
+// climb out of the target is refused before any tool extracts it.
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct UnpackJob {
   std::string default_ext;          // added when the archive is not found and its name has no extension
   std::string target;               // DOS path of the target directory; "" the current one
   std::vector<std::string> masks;   // members kept; none or "*.*" all
+  bool keep_paths = false;          // the folders inside the archive are kept
+  std::string record;               // DOS path of a new file for what the archive holds besides its files; "" none
 };
 
 struct Unpacker {
@@ -38,6 +41,15 @@ struct Unpacker {
   // The paths of the archive's members (directories too), read before
   // anything is unpacked; nullopt when they cannot be listed.
   std::function<std::optional<std::vector<std::string>>(const std::string& archive)> names = {};
+  // The path the tool makes for a member's path (with '/'), where it
+  // changes it: lhasa writes an all-capital DOS name in small letters.
+  std::function<std::string(const std::string& path)> as_made = {};
+  // The archive's comment, byte for byte, where the tool's kind has one.
+  std::function<std::optional<std::string>(const std::string& archive)> comment = {};
+  // Bytes to change in a private copy of the archive that the tool reads
+  // instead, so that it keeps names it would change (at offset, the byte);
+  // none: it reads the archive.
+  std::function<std::vector<std::pair<uint64_t, char>>(const std::string& archive)> copy_changes = {};
 };
 
 // Whether a member's path leads out of the directory it is unpacked into:
@@ -51,9 +63,10 @@ using ChooseUnpacker = std::function<const Unpacker*(const std::string& archive,
 Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose);
 
 // The unpack command "archive [target/] [mask...]" with only the switches
-// `allowed` (which change nothing: unpacking is always flat, without asking).
+// `allowed` (which change nothing: nothing is asked) and -keep=FILE; flat,
+// or with the paths when `keep_paths`.
 Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
-                       const std::string& default_ext, const ChooseUnpacker& choose);
+                       const std::string& default_ext, const ChooseUnpacker& choose, bool keep_paths = false);
 
 // A chooser of one unpacker (which must outlive it); with a kind, only
 // for archives that carry its signature.

@@ -1,5 +1,6 @@
 #include "archives/archive_processing.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -25,8 +26,6 @@ constexpr std::string_view kArchiveList = ".ZIP.ARJ.RAR.LZH.UC2.LHA.SQZ.ZOO.PAK.
 constexpr std::string_view kExclusionList = ".ZIP.ARJ.RAR.LZH.UC2.SQZ.ZOO.PAK.ARC.LHA";
 
 constexpr const char* kCopyName = "PLIXARC.$$$";
-constexpr const char* kMemberDir = "PLIXTMP.$$$\\";
-constexpr const char* kWorkFiles = "PLIXTMP.$$$\\*.*";
 constexpr uint64_t kMinimumSize = 8192;
 constexpr size_t kMemberThreshold = 500;
 constexpr size_t kMemberNodeSize = 13 + 4;
@@ -66,34 +65,21 @@ std::pair<std::string, std::string> split_member_name(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// A private directory an archiver program of this system makes in the
-// work directory while it works, left behind when it was killed: the name
-// says whose it is.
-bool is_archiver_leftover(const DirEntry& entry) {
-  constexpr std::string_view kPrefix = ".plix-";
-  constexpr size_t kRandomPart = 6;
-  const std::string_view name = entry.long_name;
-  return (entry.attr & kAttrDirectory) != 0 && name.size() == kPrefix.size() + kRandomPart && name.starts_with(kPrefix);
+// Empties and removes the archive work directory `work` with everything
+// below it; the first error. Nothing is touched in a work directory that
+// is no directory of this user's own: a link there may lead to any folder.
+int remove_work_tree(FileSystem& fs, const std::string& work) {
+  if (const int error = fs.own_directory(work)) return error == kDosFileNotFound ? 0 : error;
+  return fs.remove_tree(work);
 }
 
-// Every file of the work directory, read-only ones too, and what an
-// archiver program left there; the first error. Nothing is touched in a
-// work directory that is no directory of this user's own: a link there may
-// lead to any folder.
-int delete_work_files(FileSystem& fs) {
-  if (const int error = fs.own_directory(kArchiveWorkDir)) return error == kDosFileNotFound ? 0 : error;
-  for (const DirEntry& entry : fs.find(kWorkFiles, kMaskEverything)) {
-    const std::string path = std::string(kMemberDir) + entry.name;
-    if ((entry.attr & kAttrDirectory) != 0) {
-      if (!is_archiver_leftover(entry)) continue;
-      if (int error = fs.remove_tree(path)) return error;
-      continue;
-    }
-    fs.set_attributes(path, 0);
-    if (int error = fs.remove(path)) return error;
-  }
-  return 0;
-}
+// A folder of the unpacked archive: its DOS path (from the archive's
+// folder on, ending with a separator) and its path inside the archive as
+// the host spells it ("" at the top, else ending with '/').
+struct MemberFolder {
+  std::string dir;
+  std::string inside;
+};
 
 class ArchiveProcessing {
  public:
@@ -118,20 +104,25 @@ class ArchiveProcessing {
   ArchiveProcessing& operator=(const ArchiveProcessing&) = delete;
 
   ArchiveResult run() {
-    if (!archivers_found() || !packs_again() || !fits_command_lines() || !copy_name_free() || !may_convert() ||
-        !backup_name_free() || !work_dir_own()) {
+    if (!archivers_found() || !packs_again() || !fits_command_lines() || !copy_name_free() ||
+        !record_name_free() || !may_convert() || !backup_name_free() || !work_dir_own()) {
       return not_processed();
     }
     options_.per_file_backups = false;
     options_.single_backup = false;
     if (!clear_work_dir() || !make_work_dir()) return not_processed();
-    move_archive_aside();
     // From here on, whatever ends the run (a request to stop, a member that
-    // cannot be read) first brings the archive back under its own name.
+    // cannot be read) first brings the archive back under its own name, and
+    // no work directory is left.
     try {
+      move_archive_aside();
       return work_on_the_copy();
     } catch (const EndRun&) {
-      if (copy_aside_) restore();
+      if (copy_aside_) {
+        restore();
+      } else if (!repacked_) {
+        remove_work_tree(fs_, work_dir());
+      }
       throw;
     }
   }
@@ -139,6 +130,7 @@ class ArchiveProcessing {
  private:
   ArchiveResult work_on_the_copy() {
     if (!unpack()) return not_processed();
+    find_member_folders();
     if (!work_name_free()) return not_processed();
     collect_members();
     show(con_, msg::kStampingMembers);
@@ -157,6 +149,8 @@ class ArchiveProcessing {
     if (!repack()) return not_processed();
     // The new archive exists: the rest is finished even when a stop is asked.
     copy_aside_ = false;
+    repacked_ = true;
+    give_old_owner_and_mode();
     dispose_of_copy();
     remove_work_dir();
     date_new_archive();
@@ -173,6 +167,10 @@ class ArchiveProcessing {
 
   std::string archive_path(std::string_view ext) const { return file_.dir + file_.name + std::string(ext); }
   std::string copy_path() const { return file_.dir + kCopyName; }
+  // The work directory and the record lie beside the archive, so that each
+  // folder's archives have their own.
+  std::string work_dir() const { return file_.dir + kArchiveWorkDir; }
+  std::string record_path() const { return file_.dir + kArchiveRecordName; }
 
   ArchiveResult not_processed() {
     result_.outcome = ArchiveOutcome::kNotRepacked;
@@ -245,10 +243,16 @@ class ArchiveProcessing {
   // A copy left by an earlier run may be the only one of its archive: it
   // is never deleted to make room. Nothing else may have the name either,
   // a link or a pipe that the search does not show included.
-  bool copy_name_free() {
-    if (fs_.own_directory(copy_path()) == kDosFileNotFound) return true;
-    show(con_, msg::kCopyInTheWay);
-    show(con_, msg::kPathShown, {text_arg(copy_path())});
+  bool copy_name_free() { return work_name_free_at(copy_path(), msg::kCopyInTheWay); }
+
+  // The record is made by the unpacker as a new file: nothing may have its
+  // name, and nothing left there is ever read as this archive's.
+  bool record_name_free() { return work_name_free_at(record_path(), msg::kRecordInTheWay); }
+
+  bool work_name_free_at(const std::string& path, const Message& in_the_way) {
+    if (fs_.own_directory(path) == kDosFileNotFound) return true;
+    show(con_, in_the_way);
+    show(con_, msg::kPathShown, {text_arg(path)});
     show(con_, msg::kNotThisArchive);
     show(con_, msg::kEmptyLine);
     return false;
@@ -257,7 +261,7 @@ class ArchiveProcessing {
   // The work directory is cleared and used only where it is a directory of
   // this user's own, one this run makes or one such already there.
   bool work_dir_own() {
-    const int state = fs_.own_directory(kArchiveWorkDir);
+    const int state = fs_.own_directory(work_dir());
     if (state == kDosOk || state == kDosFileNotFound) return true;
     show(con_, msg::kWorkDirNotOwn);
     show(con_, msg::kNotThisArchive);
@@ -291,9 +295,10 @@ class ArchiveProcessing {
     return false;
   }
 
-  // 4: whatever an earlier archive left in the work directory goes.
+  // 4: whatever an earlier run left in the work directory goes, folders
+  // and all.
   bool clear_work_dir() {
-    if (delete_work_files() == 0) return true;
+    if (remove_work_tree(fs_, work_dir()) == 0) return true;
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
     show(con_, msg::kLineEnd);
@@ -301,12 +306,9 @@ class ArchiveProcessing {
     return false;
   }
 
-  int delete_work_files() { return plix::delete_work_files(fs_); }
-
-  // 5: the search with directories finds "." and ".." of an existing one.
+  // 5: the work directory is made anew.
   bool make_work_dir() {
-    if (!fs_.find(kWorkFiles, kMaskEverything).empty()) return true;
-    if (fs_.make_dir(kArchiveWorkDir) == 0) return true;
+    if (fs_.make_dir(work_dir()) == 0) return true;
     show(con_, msg::kTempNotCreated);
     return false;
   }
@@ -350,12 +352,42 @@ class ArchiveProcessing {
     end_run(level);
   }
 
-  bool work_dir_empty() { return fs_.find(kWorkFiles, kMaskFiles).empty(); }
+  bool work_dir_empty() {
+    return std::all_of(folders_.begin(), folders_.end(),
+                       [&](const MemberFolder& folder) { return fs_.find(folder.dir + "*.*", kMaskFiles).empty(); });
+  }
+
+  // Every folder of the unpacked archive, the top first, each before the
+  // folders in it, in the order found. Links are never reported, so none
+  // is followed.
+  void find_member_folders() {
+    folders_.clear();
+    folders_.push_back({work_dir() + "\\", ""});
+    for (size_t i = 0; i < folders_.size(); ++i) {
+      std::vector<MemberFolder> inner;
+      for (const DirEntry& entry : fs_.find(folders_[i].dir + "*.*", kMaskEverything)) {
+        if ((entry.attr & kAttrDirectory) == 0 || entry.name == "." || entry.name == "..") continue;
+        const std::string dir = folders_[i].dir + entry.name;
+        inner.push_back({dir + "\\", folders_[i].inside + host_name(dir, entry) + "/"});
+      }
+      folders_.insert(folders_.begin() + static_cast<std::ptrdiff_t>(i) + 1, inner.begin(), inner.end());
+    }
+  }
+
+  // A name as the host spells it.
+  std::string host_name(const std::string& path, const DirEntry& entry) {
+    if (!entry.long_name.empty()) return entry.long_name;
+    const std::string spelled = fs_.host_spelling(path);
+    return spelled.empty() ? entry.name : spelled;
+  }
 
   // A member of the work file's name would be taken for a work file (and
   // every module beside it refused): such an archive is left as it was.
   bool work_name_free() {
-    if (fs_.find(std::string(kMemberDir) + kWorkFileName, kMaskEverything).empty()) return true;
+    const auto taken = [&](const MemberFolder& folder) {
+      return !fs_.find(folder.dir + kWorkFileName, kMaskEverything).empty();
+    };
+    if (std::none_of(folders_.begin(), folders_.end(), taken)) return true;
     show(con_, msg::kWorkNameInArchive);
     show(con_, msg::kNotThisArchive);
     show(con_, msg::kEmptyLine);
@@ -363,19 +395,28 @@ class ArchiveProcessing {
     return false;
   }
 
-  // 8: the members to stamp, in the reverse of the order found.
+  // 8: the members to stamp, folder by folder as a tree walk takes them,
+  // each folder's in the reverse of the order found.
   void collect_members() {
-    for (const DirEntry& entry : fs_.find(std::string(kMemberDir) + options_.member_mask, kMaskNormal)) {
-      const std::string ext = split_member_name(entry.name).second;
-      if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
-      if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
-      // As the file list: cut only when the host gives no more.
-      if (job_.heap.largest_free() < kMemberThreshold && !job_.heap.make_room(kMemberThreshold)) {
-        show(con_, msg::kMembersCut);
-        break;
+    for (const MemberFolder& folder : folders_) {
+      std::vector<Member> found;
+      for (const DirEntry& entry : fs_.find(folder.dir + options_.member_mask, kMaskNormal)) {
+        const std::string ext = split_member_name(entry.name).second;
+        if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
+        if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
+        // As the file list: cut only when the host gives no more.
+        if (job_.heap.largest_free() < kMemberThreshold && !job_.heap.make_room(kMemberThreshold)) {
+          show(con_, msg::kMembersCut);
+          members_.insert(members_.end(), found.rbegin(), found.rend());
+          return;
+        }
+        nodes_.push_back(job_.heap.allocate(kMemberNodeSize));
+        // Below the top a member is shown with its path inside the archive.
+        const std::string shown =
+            folder.inside.empty() ? entry.long_name : folder.inside + host_name(folder.dir + entry.name, entry);
+        found.push_back({folder.dir, entry.name, shown});
       }
-      nodes_.push_back(job_.heap.allocate(kMemberNodeSize));
-      members_.push_back(entry);
+      members_.insert(members_.end(), found.rbegin(), found.rend());
     }
   }
 
@@ -387,12 +428,12 @@ class ArchiveProcessing {
     CurrentFile member;
     ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member, outer.backups_made};
     bool newly_stamped = false;
-    for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+    for (const Member& it : members_) {
       stop_if_asked();
       show(con_, msg::kMemberStart);
-      member.dir = kMemberDir;
-      std::tie(member.name, member.ext) = split_member_name(it->name);
-      member.long_name = it->long_name;
+      member.dir = it.dir;
+      std::tie(member.name, member.ext) = split_member_name(it.name);
+      member.long_name = it.shown;
       const Outcome outcome = recognize_module(job);
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kMemberUnknown);
@@ -411,7 +452,9 @@ class ArchiveProcessing {
 
   // 11
   void clear_work_attributes() {
-    for (const DirEntry& entry : fs_.find(kWorkFiles, kMaskFiles)) fs_.set_attributes(std::string(kMemberDir) + entry.name, 0);
+    for (const MemberFolder& folder : folders_) {
+      for (const DirEntry& entry : fs_.find(folder.dir + "*.*", kMaskFiles)) fs_.set_attributes(folder.dir + entry.name, 0);
+    }
   }
 
   // 13: a partial archive is deleted under its old name and, in a
@@ -467,16 +510,36 @@ class ArchiveProcessing {
     note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
   }
 
-  // 15: PKZIP leaves the directory, and so does the program. The new
-  // archive is in place: what cannot be cleared stops further archives
-  // only.
+  // 15: the work directory goes after every packer, PKZIP's too (which
+  // leaves the folders it took the files from), and so does the record.
+  // The new archive is in place: what cannot be cleared stops further
+  // archives only.
   void remove_work_dir() {
-    const bool pkzip = pack_kind(options_, entry_ext_) == kKindZip;
-    if (!pkzip && fs_.remove_dir(kArchiveWorkDir) != 0) {
+    remove_record();
+    if (remove_work_tree(fs_, work_dir()) != 0) {
       work_dir_not_cleared();
       return;
     }
     show(con_, msg::kLineEnd);
+  }
+
+  // The record is the unpacker's, made anew for this archive; there is
+  // none where the unpacker kept nothing.
+  void remove_record() {
+    if (!fs_.find(record_path(), kMaskFiles).empty()) fs_.remove(record_path());
+  }
+
+  // The new archive has the old one's permissions, owner and group, as a
+  // stamped module has its module's: a private archive stays private, also
+  // when converted. What the host refuses is no failure.
+  void give_old_owner_and_mode() {
+    Handle archive = kNoHandle;
+    Handle copy = kNoHandle;
+    if (fs_.open_read(archive_path(file_.ext), &archive) == 0 && fs_.open_read(copy_path(), &copy) == 0) {
+      fs_.take_owner_of(archive, copy);
+    }
+    if (copy != kNoHandle) fs_.close(copy);
+    if (archive != kNoHandle) fs_.close(archive);
   }
 
   // What is left in the work directory once the archive is whole again
@@ -507,7 +570,8 @@ class ArchiveProcessing {
     copy_aside_ = false;
     if (int error = fs_.rename(copy_path(), archive)) end_run(error);
     if (!spelling_.empty()) fs_.respell(archive, spelling_);
-    if (delete_work_files() != 0 || fs_.remove_dir(kArchiveWorkDir) != 0) work_dir_not_cleared();
+    remove_record();
+    if (remove_work_tree(fs_, work_dir()) != 0) work_dir_not_cleared();
   }
 
   ArchiveJob& job_;
@@ -522,17 +586,20 @@ class ArchiveProcessing {
   uint32_t time_ = 0;
   bool time_kept_ = false;
   bool copy_aside_ = false;  // the archive is PLIXARC.$$$ and nothing new exists
-  std::vector<DirEntry> members_;
+  bool repacked_ = false;    // the new archive is in place
+  struct Member {
+    std::string dir;    // its folder's DOS path
+    std::string name;   // as the search reports it
+    std::string shown;  // beside its DOS path: its path inside the archive, or the host name behind an alias
+  };
+  std::vector<MemberFolder> folders_;
+  std::vector<Member> members_;  // in the order they are stamped
   std::vector<uint8_t*> nodes_;
   ArchiveResult result_;
   bool members_already_stamped_ = false;
 };
 
 }  // namespace
-
-void remove_work_directory(FileSystem& fs) {
-  if (delete_work_files(fs) == 0) fs.remove_dir(kArchiveWorkDir);
-}
 
 ArchiveResult check_archive(ArchiveJob& job) {
   if (!in_extension_list(job.module.file.ext, kArchiveList)) return {};

@@ -35,8 +35,4 @@ struct ArchiveJob {
 // job.module.file. May end the run (172, 173, or the host's error number).
 ArchiveResult check_archive(ArchiveJob& job);
 
-// Empties and removes the archive work directory, where it was left (after
-// ZIP packing); failures are passed over.
-void remove_work_directory(FileSystem& fs);
-
 }  // namespace plix

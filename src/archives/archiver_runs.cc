@@ -77,6 +77,13 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 // directory instead.
 std::string_view not_a_switch(std::string_view path_start) { return path_start.starts_with('-') ? ".\\" : ""; }
 
+// The work names beside the archive, each in its folder `dir` (written
+// from ".\" on where it would begin with '-'): the archive work directory,
+// and the record of what the archive holds besides its files, which the
+// unpacker writes and the packer reads (-keep=).
+std::string work_dir_in(std::string_view dir) { return joined({dir, kArchiveWorkDir}); }
+std::string keep_switch(std::string_view dir) { return joined({"-keep=", dir, kArchiveRecordName}); }
+
 // How a child run went: not started (no exit word), ended at the time
 // limit, or ended with its exit word.
 enum class ChildEnd { kNotStarted, kTimedOut, kEnded };
@@ -148,13 +155,17 @@ const char* packed_extension(ArchiverKind kind) {
 
 ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
   const std::string dir = joined({not_a_switch(dir_given), dir_given});
+  const std::string work = work_dir_in(dir);
+  const std::string keep = keep_switch(dir);
+  // The unpackers keep the folders inside the archive: ARJ and RAR with
+  // "x", PKUNZIP with -d, LHA with "x"; GUS always does.
   switch (kind) {
-    case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$ /N "}), false};
-    case kKindArj: return {kArj, "arj.EXE", joined({" e -ja1 -y ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.*"}), false};
-    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$\\"}), false};
-    case kKindRar: return {kRar, "RAR.EXE", joined({" e -c- -y ", dir, "PLIXARC.$$$ *.* PLIXTMP.$$$\\ "}), false};
-    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", dir, "PLIXARC.$$$ *.* #PLIXTMP.$$$\\ "}), false};
-    case kKindLha: return {kLha, "LHA.EXE", joined({" e ", dir, "PLIXARC.$$$  PLIXTMP.$$$\\ *.* "}), false};
+    case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* ", work, " /N ", keep, " "}), false};
+    case kKindArj: return {kArj, "arj.EXE", joined({" x -ja1 -y ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep}), false};
+    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" -d ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep}), false};
+    case kKindRar: return {kRar, "RAR.EXE", joined({" x -c- -y ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep, " "}), false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", dir, "PLIXARC.$$$ *.* #", work, "\\ "}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" x ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep, " "}), false};
     case kKindNone: break;
   }
   return {};
@@ -163,18 +174,27 @@ ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
 ChildCommand pack_command(ArchiverKind kind, std::string_view dir_given, std::string_view name,
                           std::string_view comment_file) {
   const std::string dir = joined({not_a_switch(dir_given.empty() ? name : dir_given), dir_given});
+  const std::string work_names_dir = joined({not_a_switch(dir_given), dir_given});
+  const std::string sources = joined({work_dir_in(work_names_dir), "\\*.* "});
+  const std::string keep = keep_switch(work_names_dir);
   const bool comment = !comment_file.empty();
+  // The packers take in the folders below the work directory, with their
+  // paths: ARJ with -r (-e1 leaving out the work directory itself), PKZIP
+  // with -rp, RAR without -ep, LHA with -r2 -x.
   switch (kind) {
     case kKindArj:
       return {kArj, "ARJ.EXE",
-              joined({" m ", dir, name, "  PLIXTMP.$$$\\*.* -jm -m1 -e -y ", comment ? "-z" : "", comment_file}), false};
-    case kKindZip:
-      return {kPkzip, "PKZIP.EXE", joined({" -m ", dir, name, "  PLIXTMP.$$$\\*.* ", comment ? "-z" : ""}), comment};
-    case kKindRar:
-      return {kRar, "RAR.EXE", joined({" mc -m5 -ep -y ", dir, name, "  PLIXTMP.$$$\\*.* ", comment ? "=" : "", comment_file}),
+              joined({" m ", dir, name, "  ", sources, "-r -e1 -jm -m1 -y ", keep, " ", comment ? "-z" : "",
+                      comment_file}),
               false};
-    case kKindUc2: return {kUc, "UC.EXE", joined({" a -tt -m -f ", dir, name, "  PLIXTMP.$$$\\*.* "}), false};
-    case kKindLha: return {kLha, "LHA.EXE", joined({" m -a ", dir, name, "  PLIXTMP.$$$\\*.* "}), false};
+    case kKindZip:
+      return {kPkzip, "PKZIP.EXE", joined({" -m -rp ", dir, name, "  ", sources, keep, " ", comment ? "-z" : ""}),
+              comment};
+    case kKindRar:
+      return {kRar, "RAR.EXE",
+              joined({" mc -m5 -r -y ", dir, name, "  ", sources, keep, " ", comment ? "=" : "", comment_file}), false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" a -tt -m -f ", dir, name, "  ", sources}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" m -a -r2 -x ", dir, name, "  ", sources, keep, " "}), false};
     case kKindGus:
     case kKindNone: break;
   }

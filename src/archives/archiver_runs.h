@@ -43,8 +43,10 @@ struct ChildCommand {
   std::string tail;
   bool comment_on_input = false;      // PKZIP reads the comment file on standard input
 };
-// A path of the tail that would begin with '-' is written from ".\" on,
-// so that no archiver takes it for a switch.
+// The archive work directory and the archive record lie in `dir`, the
+// archive's own folder, beside the archive copy. A path of the tail that
+// would begin with '-' is written from ".\" on, so that no archiver takes
+// it for a switch.
 ChildCommand unpack_command(ArchiverKind kind, std::string_view dir);
 // `comment_file` is "" when no comment is set.
 ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,

@@ -133,6 +133,12 @@ inline constexpr Message kCopyInTheWay{.color = kRed,
                                        .blanks = 11,
                                        .text = "PLIXARC.$$$ of an earlier run is in the way - please look at it !!",
                                        .ends_after = 1};
+// The record of what an archive holds besides its files has the same rule.
+inline constexpr Message kRecordInTheWay{.color = kRed,
+                                         .bells_before = 1,
+                                         .blanks = 11,
+                                         .text = "PLIXINF.$$$ of an earlier run is in the way - please look at it !!",
+                                         .ends_after = 1};
 inline constexpr Message kPathShown{.blanks = 11, .text = "{}", .ends_after = 1};
 // The archive work directory is no plain directory of this user: a link
 // there may lead to any folder, which clearing it would empty.

@@ -25,6 +25,9 @@ struct TransferBuffer {
 
 inline constexpr const char* kWorkFileName = "PLIX$$$.TMP";
 inline constexpr const char* kArchiveWorkDir = "PLIXTMP.$$$";
+// Beside the archive: what it holds besides its files (its comment, its
+// folder entries), kept by the unpacker for the packer.
+inline constexpr const char* kArchiveRecordName = "PLIXINF.$$$";
 
 // Reused for every file. Dir is empty or ends with a separator; Name and Ext
 // are upper case; Ext may be changed by the extension check, disk_ext keeps

@@ -369,11 +369,9 @@ class MainBlock {
   }
 
  public:
-  // After a stop: the work directory a ZIP packer left goes too, and the
-  // user is told, even into output that is gone.
+  // After a stop the user is told, even into output that is gone.
   void stopped() {
     con_.on_write_failure(nullptr);
-    remove_work_directory(fs_);
     show(con_, msg::kStopped);
     con_.flush();
   }

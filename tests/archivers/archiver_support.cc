@@ -210,7 +210,11 @@ bool make_lzh(const std::string& archive, const Files& files) {
   });
 }
 
-std::string build_zip(const std::vector<Member>& members) {
+namespace {
+
+// Made on Unix, so that the modes count, or on DOS, whose names unzip
+// reads in code page 437.
+std::string build_zip_made_on(const std::vector<Member>& members, bool dos) {
   std::string local;
   std::string central;
   for (const Member& m : members) {
@@ -231,12 +235,12 @@ std::string build_zip(const std::vector<Member>& members) {
     put16(common, 0);  // extra
     local += "PK\x03\x04" + common + name + data;
     central += "PK\x01\x02";
-    put16(central, 3 << 8 | 20);  // made on Unix, so that the mode counts
+    put16(central, dos ? 20 : 3 << 8 | 20);
     central += common;
     put16(central, 0);  // comment
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
-    put32(central, mode << 16 | (m.type == Member::kDirectory ? 0x10 : 0));
+    put32(central, (dos ? 0x20 : mode << 16) | (m.type == Member::kDirectory ? 0x10 : 0));
     put32(central, offset);
     central += name;
   }
@@ -250,6 +254,11 @@ std::string build_zip(const std::vector<Member>& members) {
   put16(end, 0);
   return local + central + end;
 }
+
+}  // namespace
+
+std::string build_zip(const std::vector<Member>& members) { return build_zip_made_on(members, false); }
+std::string build_dos_zip(const std::vector<Member>& members) { return build_zip_made_on(members, true); }
 
 std::string build_arj(const std::vector<Member>& members) {
   auto header = [](std::string basic) {

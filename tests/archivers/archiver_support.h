@@ -63,6 +63,7 @@ struct Member {
   enum Type { kFile, kDirectory, kSymlink } type = kFile;  // a symlink's target is its content
 };
 std::string build_zip(const std::vector<Member>& members);
+std::string build_dos_zip(const std::vector<Member>& members);  // made on DOS: names in code page 437
 std::string build_arj(const std::vector<Member>& members);
 std::string build_lzh(const std::vector<Member>& members);  // level 0, stored
 std::string build_arc(const std::vector<Member>& members);  // stored

@@ -81,8 +81,8 @@ TEST(MemberNames, LeaveDirectoriesOutUnlessAsked) {
     Names with_directories;
   } table[] = {
       {ArchiveKind::kZip, build_zip(members), {"sub/", "sub/A.MOD", "B.MOD"}},
-      {ArchiveKind::kArj, build_arj(members), {"sub", "sub/A.MOD", "B.MOD"}},
-      {ArchiveKind::kLzh, build_lzh(members), {"sub", "sub/A.MOD", "B.MOD"}},
+      {ArchiveKind::kArj, build_arj(members), {"sub/", "sub/A.MOD", "B.MOD"}},
+      {ArchiveKind::kLzh, build_lzh(members), {"sub/", "sub/A.MOD", "B.MOD"}},
   };
   for (const auto& row : table) {
     write_text(dir / "x", row.bytes);

@@ -224,7 +224,7 @@ TEST(Pack, FailuresLeaveTheSourcesAndNoArchive) {
       {"ARJ.EXE", {"m", "MODS/SONGS", kSources, "-hcX"}, one, {}, 7},
       {"ARJ.EXE", {"m", "MODS/SONGS", kSources, kSources}, one, {}, 7},
       {"PKZIP.EXE", {"-d", "MODS/SONGS", kSources}, one, {}, 16},
-      {"LHA.EXE", {"m", "-x", "MODS/SONGS", kSources}, one, {}, 2},
+      {"LHA.EXE", {"m", "-z", "MODS/SONGS", kSources}, one, {}, 2},
       // jlha cannot keep a name beyond ASCII: the read-back sees it.
       {"LHA.EXE", {"m", "-a", "MODS/SONGS", kSources}, {{"S\xc3\xb6ng.mod", "song"}}, {}, 2},
       // No Debian tool packs RAR.

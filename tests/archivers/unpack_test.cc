@@ -26,13 +26,20 @@ using Strings = std::vector<std::string>;
 const std::string kCopy = "MODS/PLIXARC.$$$";
 const std::string kWork = "PLIXTMP.$$$";
 
-// What plix hands each program, with the archive copy in MODS.
+// What plix hands each program, with the archive copy in MODS: each keeps
+// the folders inside the archive.
 const std::map<std::string, Strings> kTails = {
+    {"ARJ.EXE", {"x", "-ja1", "-y", kCopy, kWork + "/", "*.*"}},
+    {"PKUNZIP.EXE", {"-d", kCopy, "*.*", kWork + "/"}},
+    {"RAR.EXE", {"x", "-c-", "-y", kCopy, "*.*", kWork + "/"}},
+    {"LHA.EXE", {"x", kCopy, kWork + "/", "*.*"}},
+    {"GUS.EXE", {kCopy, "*.*", kWork, "/N"}},
+};
+// The same commands without the folders (GUS always keeps them).
+const std::map<std::string, Strings> kFlatTails = {
     {"ARJ.EXE", {"e", "-ja1", "-y", kCopy, kWork + "/", "*.*"}},
     {"PKUNZIP.EXE", {kCopy, "*.*", kWork + "/"}},
-    {"RAR.EXE", {"e", "-c-", "-y", kCopy, "*.*", kWork + "/"}},
     {"LHA.EXE", {"e", kCopy, kWork + "/", "*.*"}},
-    {"GUS.EXE", {kCopy, "*.*", kWork, "/N"}},
 };
 
 // A current directory as plix leaves it before unpacking.
@@ -69,21 +76,30 @@ std::optional<std::string> made(bool (*make)(const std::string&, const Files&), 
 
 const Files kMembers = {
     {"Song.mod", noise(9000, 1)}, {"sub/Tune.xm", noise(9100, 2)}, {"sub/deeper/Song.mod", noise(9200, 3)}};
+std::map<std::string, std::string> digests_of(const Files& files) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, content] : files) out[name] = digest(content);
+  return out;
+}
 const std::map<std::string, std::string> kFlat = {
     {"Song.mod", digest(noise(9000, 1))}, {"Tune.xm", digest(noise(9100, 2))}, {"Song-2.mod", digest(noise(9200, 3))}};
 
-TEST(Unpack, EveryProgramUnpacksItsKindFlat) {
+TEST(Unpack, EveryProgramUnpacksItsKindWithItsFoldersOrFlat) {
   const struct {
     const char* program;
     const char* tools;
     bool (*make)(const std::string&, const Files&);
+    bool flat;
   } table[] = {
-      {"ARJ.EXE", "arj", make_arj},     {"PKUNZIP.EXE", "zip unzip", make_zip}, {"LHA.EXE", "jlha lhasa", make_lzh},
-      {"GUS.EXE", "zip unzip", make_zip}, {"GUS.EXE", "arj", make_arj},         {"GUS.EXE", "jlha lhasa", make_lzh},
+      {"ARJ.EXE", "arj", make_arj, false},          {"PKUNZIP.EXE", "zip unzip", make_zip, false},
+      {"LHA.EXE", "jlha lhasa", make_lzh, false},    {"GUS.EXE", "zip unzip", make_zip, false},
+      {"GUS.EXE", "arj", make_arj, false},           {"GUS.EXE", "jlha lhasa", make_lzh, false},
+      {"ARJ.EXE", "arj", make_arj, true},           {"PKUNZIP.EXE", "zip unzip", make_zip, true},
+      {"LHA.EXE", "jlha lhasa", make_lzh, true},
   };
   std::string skipped;
   for (const auto& row : table) {
-    SCOPED_TRACE(std::string(row.program) + " with " + row.tools);
+    SCOPED_TRACE(std::string(row.program) + " with " + row.tools + (row.flat ? ", flat" : ""));
     std::stringstream words(row.tools);
     Strings tools;
     for (std::string t; words >> t;) tools.push_back(t);
@@ -92,8 +108,16 @@ TEST(Unpack, EveryProgramUnpacksItsKindFlat) {
     const std::optional<std::string> archive = made(row.make, kMembers);
     ASSERT_TRUE(archive);
     place.put_copy(*archive);
-    const ProgramRun run = place.run(row.program);
+    const ProgramRun run = place.run(row.program, row.flat ? kFlatTails.at(row.program) : Strings{});
     EXPECT_EQ(run.code, 0) << run.out;
+    if (!row.flat) {
+      EXPECT_EQ(place.work(), digests_of(kMembers));
+      EXPECT_EQ(tree(place.root()), (Strings{kWork + "/", kWork + "/Song.mod", kWork + "/sub/", kWork + "/sub/Tune.xm",
+                                             kWork + "/sub/deeper/", kWork + "/sub/deeper/Song.mod", "mods/",
+                                             "mods/PLIXARC.$$$"}));
+      EXPECT_TRUE(read_text(place / "mods/PLIXARC.$$$") == *archive);
+      continue;
+    }
     EXPECT_EQ(place.work(), kFlat);
     EXPECT_EQ(tree(place.root()), (Strings{kWork + "/", kWork + "/Song-2.mod", kWork + "/Song.mod",
                                            kWork + "/Tune.xm", "mods/", "mods/PLIXARC.$$$"}));
@@ -274,7 +298,7 @@ TEST(Unpack, FailuresGiveTheProgramsCodesAndLeaveTheWorkDirectoryEmpty) {
       {"ARJ.EXE", "", {"e", "-hcRM", kCopy, kWork + "/"}, 7},
       {"ARJ.EXE", "", {"z", kCopy}, 7},
       {"ARJ.EXE", "", {"e"}, 7},
-      {"PKUNZIP.EXE", "", {"-d", kCopy, kWork + "/"}, 10},
+      {"PKUNZIP.EXE", "", {"-x", kCopy, kWork + "/"}, 10},
       {"PKUNZIP.EXE", "", {kCopy, "ONE/", "TWO/"}, 10},
       {"RAR.EXE", "", {"e"}, 7},
       {"LHA.EXE", "", {"e", "-x", kCopy, kWork + "/"}, 2},

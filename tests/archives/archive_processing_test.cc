@@ -93,7 +93,7 @@ TEST_F(ArchiveRun, ZipRepackedWithItsModuleStampedAndABackup) {
             std::string::npos);
   EXPECT_EQ(r.out.find("TINY.MOD"), std::string::npos);  // too small to be looked at
   EXPECT_NE(r.out.find("RePacking of modules:\n\n\nStamping of Archive done...OK !!\n"), std::string::npos) << r.out;
-  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\nPKZIP|-m|SONGS|PLIXTMP.$$$/*.*\n");
+  EXPECT_EQ(log(), "PKUNZIP|-d|PLIXARC.$$$|*.*|PLIXTMP.$$$/|-keep=PLIXINF.$$$\nPKZIP|-m|-rp|SONGS|PLIXTMP.$$$/*.*|-keep=PLIXINF.$$$\n");
   // The module was stamped inside, and never given a backup.
   EXPECT_TRUE(stamped(fixtures::read_file(dir / "packed/SONG.MOD")));
   EXPECT_FALSE(exists(dir / "packed/SONG.BAK"));
@@ -101,9 +101,8 @@ TEST_F(ArchiveRun, ZipRepackedWithItsModuleStampedAndABackup) {
   EXPECT_EQ(read_text(dir / "SONGS.BAK"), archive_bytes("SONGS.ZIP"));
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), "packed\n");
   EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
-  // PKZIP leaves the work directory, as it would on DOS.
-  EXPECT_TRUE(exists(dir / "PLIXTMP.$$$"));
-  EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
+  // No work directory is left, not even after PKZIP.
+  expect_no_work_names();
 }
 
 // A second run over an archive whose modules it stamped: every module in it
@@ -126,7 +125,7 @@ TEST_F(ArchiveRun, StampedTwiceTheArchiveComesBackTheSecondTime) {
   EXPECT_NE(r.out.find("Module is already stamped with these lines !"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("RePacking"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("OK !!"), std::string::npos) << r.out;
-  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_EQ(log(), "PKUNZIP|-d|PLIXARC.$$$|*.*|PLIXTMP.$$$/|-keep=PLIXINF.$$$\n");
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), repacked);
   EXPECT_EQ(mtime("SONGS.ZIP"), repacked_at);
   // The backup of the first run still holds the archive as it was.
@@ -181,7 +180,7 @@ TEST_F(ArchiveRun, AnArchiveOfStampedModules) {
 TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
   struct Case {
     std::vector<std::string> params;
-    std::vector<std::string> left;  // beside PLIX.CFG, arc, members, packed, log and PLIXTMP.$$$
+    std::vector<std::string> left;  // beside PLIX.CFG, arc, members, packed and log
   };
   const std::vector<Case> cases = {
       {{"SONGS.ZIP", "/B"}, {"SONGS.BAK", "SONGS.ZIP"}},
@@ -196,8 +195,7 @@ TEST_F(ArchiveRun, TheOldArchiveByTheBackupSwitches) {
     std::vector<std::string> names = dir.names();
     std::vector<std::string> left;
     for (const std::string& name : names) {
-      if (name != "PLIX.CFG" && name != "arc" && name != "members" && name != "packed" && name != "log" &&
-          name != "PLIXTMP.$$$") {
+      if (name != "PLIX.CFG" && name != "arc" && name != "members" && name != "packed" && name != "log") {
         left.push_back(name);
       }
     }
@@ -286,7 +284,7 @@ TEST_F(ArchiveRun, NothingNewlyStampedIsNeitherRepackedNorBackedUp) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("FULL.MOD COULD NOT BE STAMPED CORRECTLY"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("RePacking"), std::string::npos) << r.out;
-  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_EQ(log(), "PKUNZIP|-d|PLIXARC.$$$|*.*|PLIXTMP.$$$/|-keep=PLIXINF.$$$\n");
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
   EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
   EXPECT_EQ(read_text(dir / "SONGS.BAK"), "the original");
@@ -320,7 +318,7 @@ TEST_F(ArchiveRun, ARarArchiveUnderPackSame) {
   EXPECT_EQ(mtime("TUNES.RAR"), 946684800);
   EXPECT_FALSE(exists(dir / "TUNES.BAK"));
   EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos) << r.out;
-  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\nPKZIP|-m|SONGS|PLIXTMP.$$$/*.*\n");
+  EXPECT_EQ(log(), "PKUNZIP|-d|PLIXARC.$$$|*.*|PLIXTMP.$$$/|-keep=PLIXINF.$$$\nPKZIP|-m|-rp|SONGS|PLIXTMP.$$$/*.*|-keep=PLIXINF.$$$\n");
   // Converted, it is taken.
   config("PACK ZIP\n");
   EXPECT_EQ(run({"TUNES.RAR"}).status, 0);
@@ -481,11 +479,11 @@ TEST_F(ArchiveRun, TheCommentReachesEachPacker) {
   write_text(dir / "note.txt", "stamped by plix");
   config("PACK SAME\nCOMMENT note.txt\n");
   EXPECT_EQ(run({"SONGS.ZIP"}).status, 0);
-  EXPECT_NE(log().find("PKZIP|-m|SONGS|PLIXTMP.$$$/*.*|-z\nstdin:stamped by plix\n"), std::string::npos) << log();
+  EXPECT_NE(log().find("PKZIP|-m|-rp|SONGS|PLIXTMP.$$$/*.*|-keep=PLIXINF.$$$|-z\nstdin:stamped by plix\n"), std::string::npos) << log();
   config("PACK ARJ\nCOMMENT note.txt\n");
   archive("TUNES.ZIP");
   EXPECT_EQ(run({"TUNES.ZIP"}).status, 0);
-  EXPECT_NE(log().find("ARJ|m|TUNES|PLIXTMP.$$$/*.*|-jm|-m1|-e|-y|-zNOTE.TXT\n"), std::string::npos) << log();
+  EXPECT_NE(log().find("ARJ|m|TUNES|PLIXTMP.$$$/*.*|-r|-e1|-jm|-m1|-y|-keep=PLIXINF.$$$|-zNOTE.TXT\n"), std::string::npos) << log();
   EXPECT_TRUE(exists(dir / "TUNES.ARJ"));
   EXPECT_FALSE(exists(dir / "TUNES.ZIP"));
 }
@@ -523,7 +521,7 @@ TEST_F(ArchiveRun, TheUniversalUnpacker) {
   config("UNPACK GUS\nPACK LHA\n");
   r = run({"OLD.ZOO"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(log(), "GUS|PLIXARC.$$$|*.*|PLIXTMP.$$$|/N\nLHA|m|-a|OLD|PLIXTMP.$$$/*.*\n");
+  EXPECT_EQ(log(), "GUS|PLIXARC.$$$|*.*|PLIXTMP.$$$|/N|-keep=PLIXINF.$$$\nLHA|m|-a|-r2|-x|OLD|PLIXTMP.$$$/*.*|-keep=PLIXINF.$$$\n");
   EXPECT_TRUE(exists(dir / "OLD.LZH"));
   EXPECT_FALSE(exists(dir / "OLD.ZOO"));
   expect_no_work_names();

@@ -16,14 +16,17 @@ struct TailCase {
   std::string tail;
 };
 
+// Every unpacker keeps the folders inside the archive, and keeps what the
+// archive holds besides its files in the record beside it; the work
+// directory lies beside the archive copy.
 TEST(ArchiverTails, UnpackingEveryKind) {
   const std::vector<TailCase> cases = {
-      {kKindGus, "GUS.EXE", " MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$ /N "},
-      {kKindArj, "arj.EXE", " e -ja1 -y MODS\\PLIXARC.$$$  PLIXTMP.$$$\\ *.*"},
-      {kKindZip, "PKUNZIP.EXE", " MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\"},
-      {kKindRar, "RAR.EXE", " e -c- -y MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\ "},
-      {kKindUc2, "UC.EXE", " e -f !BAN=OFF MODS\\PLIXARC.$$$ *.* #PLIXTMP.$$$\\ "},
-      {kKindLha, "LHA.EXE", " e MODS\\PLIXARC.$$$  PLIXTMP.$$$\\ *.* "},
+      {kKindGus, "GUS.EXE", " MODS\\PLIXARC.$$$ *.* MODS\\PLIXTMP.$$$ /N -keep=MODS\\PLIXINF.$$$ "},
+      {kKindArj, "arj.EXE", " x -ja1 -y MODS\\PLIXARC.$$$  MODS\\PLIXTMP.$$$\\ *.* -keep=MODS\\PLIXINF.$$$"},
+      {kKindZip, "PKUNZIP.EXE", " -d MODS\\PLIXARC.$$$ *.* MODS\\PLIXTMP.$$$\\ -keep=MODS\\PLIXINF.$$$"},
+      {kKindRar, "RAR.EXE", " x -c- -y MODS\\PLIXARC.$$$ *.* MODS\\PLIXTMP.$$$\\ -keep=MODS\\PLIXINF.$$$ "},
+      {kKindUc2, "UC.EXE", " e -f !BAN=OFF MODS\\PLIXARC.$$$ *.* #MODS\\PLIXTMP.$$$\\ "},
+      {kKindLha, "LHA.EXE", " x MODS\\PLIXARC.$$$  MODS\\PLIXTMP.$$$\\ *.* -keep=MODS\\PLIXINF.$$$ "},
   };
   for (const TailCase& c : cases) {
     const ChildCommand command = unpack_command(c.kind, "MODS\\");
@@ -32,16 +35,19 @@ TEST(ArchiverTails, UnpackingEveryKind) {
     EXPECT_FALSE(command.comment_on_input);
   }
   EXPECT_EQ(unpack_command(kKindNone, "").program, kArchiverCount);
-  EXPECT_EQ(unpack_command(kKindZip, "").tail, " PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+  EXPECT_EQ(unpack_command(kKindZip, "").tail, " -d PLIXARC.$$$ *.* PLIXTMP.$$$\\ -keep=PLIXINF.$$$");
 }
 
+// Every packer takes in the folders below the work directory with their
+// paths, and the record of the archive it replaces.
 TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
   const std::vector<std::pair<TailCase, std::string>> cases = {
-      {{kKindArj, "ARJ.EXE", " m MODS\\SONGS  PLIXTMP.$$$\\*.* -jm -m1 -e -y "}, "-zNOTE.TXT"},
-      {{kKindZip, "PKZIP.EXE", " -m MODS\\SONGS  PLIXTMP.$$$\\*.* "}, "-z"},
-      {{kKindRar, "RAR.EXE", " mc -m5 -ep -y MODS\\SONGS  PLIXTMP.$$$\\*.* "}, "=NOTE.TXT"},
-      {{kKindUc2, "UC.EXE", " a -tt -m -f MODS\\SONGS  PLIXTMP.$$$\\*.* "}, ""},
-      {{kKindLha, "LHA.EXE", " m -a MODS\\SONGS  PLIXTMP.$$$\\*.* "}, ""},
+      {{kKindArj, "ARJ.EXE", " m MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -r -e1 -jm -m1 -y -keep=MODS\\PLIXINF.$$$ "},
+       "-zNOTE.TXT"},
+      {{kKindZip, "PKZIP.EXE", " -m -rp MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -keep=MODS\\PLIXINF.$$$ "}, "-z"},
+      {{kKindRar, "RAR.EXE", " mc -m5 -r -y MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -keep=MODS\\PLIXINF.$$$ "}, "=NOTE.TXT"},
+      {{kKindUc2, "UC.EXE", " a -tt -m -f MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* "}, ""},
+      {{kKindLha, "LHA.EXE", " m -a -r2 -x MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -keep=MODS\\PLIXINF.$$$ "}, ""},
   };
   for (const auto& [c, comment] : cases) {
     const ChildCommand plain = pack_command(c.kind, "MODS\\", "SONGS", "");
@@ -57,13 +63,18 @@ TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
 }
 
 // An archive or folder whose name begins with '-' would reach the archiver
-// as a switch: its path is written from the current directory.
+// as a switch: its path is written from the current directory, the work
+// names beside it too.
 TEST(ArchiverTails, APathNeverBeginsWithADash) {
-  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail, " .\\-MODS\\PLIXARC.$$$ *.* PLIXTMP.$$$\\");
-  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail, " e -ja1 -y .\\-\\PLIXARC.$$$  PLIXTMP.$$$\\ *.*");
-  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m .\\-RF  PLIXTMP.$$$\\*.* ");
-  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail, " m -a .\\-\\--HELP  PLIXTMP.$$$\\*.* ");
-  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail, " m MODS\\-RF  PLIXTMP.$$$\\*.* -jm -m1 -e -y ");
+  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail,
+            " -d .\\-MODS\\PLIXARC.$$$ *.* .\\-MODS\\PLIXTMP.$$$\\ -keep=.\\-MODS\\PLIXINF.$$$");
+  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail,
+            " x -ja1 -y .\\-\\PLIXARC.$$$  .\\-\\PLIXTMP.$$$\\ *.* -keep=.\\-\\PLIXINF.$$$");
+  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m -rp .\\-RF  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ ");
+  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail,
+            " m -a -r2 -x .\\-\\--HELP  .\\-\\PLIXTMP.$$$\\*.* -keep=.\\-\\PLIXINF.$$$ ");
+  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail,
+            " m MODS\\-RF  MODS\\PLIXTMP.$$$\\*.* -r -e1 -jm -m1 -y -keep=MODS\\PLIXINF.$$$ ");
 }
 
 TEST(ArchiverKinds, ByExtensionAndBySetting) {
@@ -182,7 +193,7 @@ TEST_F(ArchiverStep, TheCommentReachesPkzipOnStandardInputAndInputIsRestored) {
   EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kSuccess);
   EXPECT_EQ(ext, ".ZIP");
   EXPECT_EQ(process.log, (std::vector<std::string>{"dup 0", "force comment 0",
-                                                   "run /opt/arc/PKZIP.EXE| -m SONGS  PLIXTMP.$$$\\*.* -z",
+                                                   "run /opt/arc/PKZIP.EXE| -m -rp SONGS  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ -z",
                                                    "force saved 0", "close 99"}));
   EXPECT_EQ(box.con.text(), "0\n");  // the exit word under /X
   // The comment file is closed again: nothing of it is left open.
@@ -193,7 +204,7 @@ TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
   options.diagnostics = true;
   process.result = {true, 0x10A, 0};  // ended by Ctrl-C
   EXPECT_EQ(unpack_step(job, "D\\", ".ZIP"), ArchiverRun::kSevere);
-  EXPECT_EQ(process.log.back(), "run PKUNZIP.EXE| D\\PLIXARC.$$$ *.* PLIXTMP.$$$\\");
+  EXPECT_EQ(process.log.back(), "run PKUNZIP.EXE| -d D\\PLIXARC.$$$ *.* D\\PLIXTMP.$$$\\ -keep=D\\PLIXINF.$$$");
   EXPECT_EQ(box.con.text(), "266\n");
   EXPECT_TRUE(options.archives_enabled);
   process.result = {true, 10, 0};

@@ -185,7 +185,8 @@ TEST(RealArchivesHostile, ChangeNothingOutsideTheWorkDirectory) {
     }
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     ASSERT_EQ(sh(dir.path(), "unzip -q work/EVIL.ZIP -d out"), 0) << run.out;
-    EXPECT_EQ(archivers::tree(dir / "out"), (std::vector<std::string>{"GOOD.MOD", "NOISE.TXT"})) << run.out;
+    // The folder entry comes back with the archive: folders are kept.
+    EXPECT_EQ(archivers::tree(dir / "out"), (std::vector<std::string>{"GOOD.MOD", "NOISE.TXT", "sub/"})) << run.out;
     EXPECT_TRUE(stamped(fixtures::read_file(dir / "out/GOOD.MOD")));
   }
 }

@@ -250,7 +250,8 @@ TEST(SharedFolders, FilesNamedLikeTheWorkFileAreNeverTaken) {
   EXPECT_EQ(read_text(dir / "SONGS.ZIP"), zip);
   // Archives stay enabled: the next one is stamped.
   EXPECT_EQ(count_of(run.out, "Stamping of Archive done...OK !!"), 1u) << run.out;
-  EXPECT_EQ(dir.names(), (Strings{"LATER.ZIP", "PLIX.CFG", "PLIXTMP.$$$", "SONGS.ZIP"}));
+  // No work directory is left, not even after PKZIP.
+  EXPECT_EQ(dir.names(), (Strings{"LATER.ZIP", "PLIX.CFG", "SONGS.ZIP"}));
 }
 
 // The archive copy's name taken by what the directory search does not
