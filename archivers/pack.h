@@ -32,7 +32,7 @@ struct PackJob {
 // line.
 struct PackCall {
   std::vector<std::string> argv;
-  std::string list;            // the list file's text; "" for none
+  std::string list{};          // the list file's text; "" for none
   bool list_on_input = false;  // the list file is the tool's standard input
 };
 

@@ -89,6 +89,10 @@ constexpr size_t kMessageGap = 4;  // zero bytes in front of an appended message
 constexpr size_t kInstrumentHeaderSize = 554;
 constexpr uint8_t kSixteenBit = 0x02, kStereo = 0x04, kCompressed = 0x08;  // sample flags
 constexpr char kCr = '\r';
+// The line ends a message may use.
+constexpr std::string_view kCrAlone = "\r";
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kLf = "\n";
 
 uint16_t field16(const uint8_t* b, size_t at) { return le16(b + at); }
 
@@ -220,9 +224,9 @@ class ItStamping {
     if (!read_at(old_at_, text.data(), old_length_)) return false;
     text_ = text.substr(0, text.find('\0'));
     if (text_.find("\r\n") != std::string::npos) {
-      line_end_ = "\r\n";
+      line_end_ = kCrLf;
     } else if (text_.find('\n') != std::string::npos && text_.find(kCr) == std::string::npos) {
-      line_end_ = "\n";
+      line_end_ = kLf;
     }
     return true;
   }
@@ -316,7 +320,7 @@ class ItStamping {
   size_t old_length_ = 0;
   uint64_t old_at_ = 0;
   std::string text_;  // the old message, up to its first NUL
-  std::string line_end_ = std::string(1, kCr);
+  std::string_view line_end_ = kCrAlone;
   std::vector<Patch> patches_;
   std::string tail_;
 };

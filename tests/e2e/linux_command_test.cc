@@ -337,7 +337,7 @@ TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
 TEST_F(LinuxCommand, TenThousandFilesInOneFolderAreAllListed) {
   constexpr int kFiles = 10000;
   for (int i = 0; i < kFiles - 2; ++i) {
-    const std::string path = dir / ("F" + std::to_string(i) + ".DAT");
+    const std::string path = dir / std::string("F").append(std::to_string(i)).append(".DAT");
     write_text(path, "");
     ASSERT_EQ(truncate(path.c_str(), 8193), 0);
   }

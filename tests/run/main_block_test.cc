@@ -88,7 +88,7 @@ TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
 // Files of zeros, no modules: each is listed and reported as unknown.
 void put_unknown_files(MemoryFileSystem* fs, int count) {
   const MemoryFileSystem::Bytes zeros(8193, 0);
-  for (int i = 0; i < count; ++i) fs->put_file("F" + std::to_string(i) + ".DAT", zeros);
+  for (int i = 0; i < count; ++i) fs->put_file(std::string("F").append(std::to_string(i)).append(".DAT"), zeros);
 }
 
 // The DOS budget holds about 1,180 list entries; on this host the list
