@@ -178,6 +178,8 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
     options->never_overwrite = true;
   } else if (keyword == "CONVERT") {
     options->always_convert = true;
+  } else if (keyword == "NO_PAUSE") {
+    options->no_pause = true;
   } else if (keyword == "CHILD_TIMEOUT") {
     set_seconds(value, &options->child_timeout);
   } else {

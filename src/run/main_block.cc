@@ -1,5 +1,6 @@
 #include "run/main_block.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
+#include "run/option_table.h"
 #include "run/program_search.h"
 
 namespace plix {
@@ -81,14 +83,22 @@ class MainBlock {
       // Its copy of the parameters goes before the work: a shell glob may
       // name thousands of files.
       const CommandLine command_line = read_command_line(params);
+      if (command_line.error) {
+        refuse_usage(command_line.error);
+        return kUsageErrorLevel;
+      }
       if (command_line.info == InfoRequest::kVersion) {
         show(con_, msg::kVersion);
         return 0;
       }
+      if (command_line.info == InfoRequest::kHelp) {
+        write_help();
+        return 0;
+      }
       write_banner();
-      if (params.empty() || command_line.info == InfoRequest::kHelp) {
+      if (params.empty()) {
         write_usage();
-        return params.empty() ? 255 : 0;
+        return 255;
       }
       find_alternative_config(command_line);
       const std::string path_variable = host_.process.path_variable();
@@ -96,6 +106,7 @@ class MainBlock {
       read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
                          &lines_, &heap_);
       apply_switches(command_line, &options_);
+      if (options_.no_pause) con_.skip_pauses();
       operands = command_line.operands();
     }
     // No operand is one empty pattern, which matches nothing.
@@ -126,6 +137,28 @@ class MainBlock {
     show(con_, msg::kUsageHeading);
     for (const Message& line : msg::kUsageLines) show(con_, line);
     show(con_, msg::kUsageEnd);
+  }
+
+  // The Linux usage, its option lines from the option table.
+  void write_help() {
+    for (const Message& line : msg::kHelpHead) show(con_, line);
+    for (const OptionSpec& spec : kOptionTable) {
+      std::string spellings = all_spellings(spec);
+      spellings.resize(std::max(spellings.size() + 1, msg::kHelpOptionColumn), ' ');
+      show(con_, msg::kHelpOption, {text_arg(spellings), text_arg(spec.help)});
+    }
+    for (const Message& line : msg::kHelpTail) show(con_, line);
+  }
+
+  // On standard error, nothing else shown.
+  void refuse_usage(const UsageError& error) {
+    if (host_.errors == nullptr) return;
+    const Message* what = &msg::kUnknownOption;
+    if (error.kind == UsageError::Kind::kTakesNoValue) what = &msg::kOptionTakesNoValue;
+    if (error.kind == UsageError::Kind::kNeedsValue) what = &msg::kOptionNeedsValue;
+    show(*host_.errors, *what, {host_name_arg(error.option), text_arg(error.usage)});
+    show(*host_.errors, msg::kTryHelp);
+    host_.errors->flush();
   }
 
   // A missing @ file is never made good by a later one that exists.

@@ -39,6 +39,41 @@ inline constexpr Message kUsageEnd{.color = kLightGrey, .ends_after = 1};
 
 inline constexpr Message kVersion{.text = "plix 3.01", .ends_after = 1};
 
+// A wrong option, on standard error: the run ends before anything is read.
+inline constexpr Message kUnknownOption{.text = "plix: unknown option '{}'", .ends_after = 1};
+inline constexpr Message kOptionTakesNoValue{.text = "plix: option '{}' takes no value", .ends_after = 1};
+inline constexpr Message kOptionNeedsValue{.text = "plix: option '{}' needs a value: {}", .ends_after = 1};
+inline constexpr Message kTryHelp{.text = "Try 'plix --help'.", .ends_after = 1};
+
+// --help: the Linux usage. Each option's line is its spellings, padded to
+// the column of its text, and its line from the option table.
+inline constexpr Message kHelpHead[] = {
+    {.text = "Usage: plix [OPTION]... [FILE|DIR|PATTERN]...", .ends_after = 1},
+    {.text = "Stamps the lines of PLIX.CFG into tracker music modules (MOD, S3M, XM, MTM,", .ends_after = 1},
+    {.text = "669, ULT, DMF, IT) and into the modules inside archives.", .ends_after = 2},
+    {.text = "Options, anywhere before \"--\" (a DOS switch may begin with '-' too: -B is /B):", .ends_after = 1},
+};
+inline constexpr Message kHelpOption{.blanks = 2, .text = "{}{}", .ends_after = 1};
+inline constexpr size_t kHelpOptionColumn = 28;
+inline constexpr Message kHelpTail[] = {
+    {.ends_before = 1, .text = "PLIX.CFG is looked for in the current folder, then in every folder of PATH,", .ends_after = 1},
+    {.text = "then in $XDG_CONFIG_HOME/plix/ (~/.config/plix/ when that is not set).", .ends_after = 2},
+    {.text = "Exit levels:", .ends_after = 1},
+    {.text = "  0    every file stamped, already stamped or skipped as unknown", .ends_after = 1},
+    {.text = "  1    a module or archive not stamped, or files left out for want of memory", .ends_after = 1},
+    {.text = "  2    no file matched", .ends_after = 1},
+    {.text = "  64   a wrong option: nothing was read or changed", .ends_after = 1},
+    {.text = "  128  the configuration file was found but could not be read", .ends_after = 1},
+    {.text = "  170  the configuration file was not found", .ends_after = 1},
+    {.text = "  172  an archiver failed badly while unpacking (the archive is as it was)", .ends_after = 1},
+    {.text = "  173  an archiver failed badly while packing (the archive is as it was)", .ends_after = 1},
+    {.text = "  206  a path longer than the system takes: nothing was done", .ends_after = 1},
+    {.text = "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM: every file is whole", .ends_after = 1},
+    {.text = "  255  no parameters: the DOS usage was shown", .ends_after = 1},
+    {.text = "  any other: the system's error number for a file that could not be read", .ends_after = 2},
+    {.text = "See plix(1).", .ends_after = 1},
+};
+
 // C1 to C4.
 inline constexpr Message kConfigNotFound{
     .color = kYellow, .ends_ahead = 1, .blanks = 21, .text = "Config-File could not be found !!! ", .ends_after = 1};
