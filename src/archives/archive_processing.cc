@@ -394,6 +394,7 @@ class ArchiveProcessing {
       std::tie(member.name, member.ext) = split_member_name(it->name);
       member.long_name = it->long_name;
       const Outcome outcome = recognize_module(job);
+      result_.members.add(outcome);
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kMemberUnknown);
       } else if (outcome == Outcome::kAlreadyStamped) {

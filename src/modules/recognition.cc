@@ -58,6 +58,22 @@ bool write_buffer(ModuleJob& job) {
 
 }  // namespace
 
+void OutcomeCounts::add(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kStamped: ++stamped; break;
+    case Outcome::kAlreadyStamped: ++already_stamped; break;
+    case Outcome::kNotStamped: ++not_stamped; break;
+    case Outcome::kNotTaken: ++not_taken; break;
+  }
+}
+
+void OutcomeCounts::add(const OutcomeCounts& other) {
+  stamped += other.stamped;
+  already_stamped += other.already_stamped;
+  not_stamped += other.not_stamped;
+  not_taken += other.not_taken;
+}
+
 void run_failure_path(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;

@@ -44,6 +44,13 @@ constexpr size_t kListNodeSize = 13 + 4;
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
 constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
 
+// 1234567 as "1,234,567".
+std::string with_thousands(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 // The separator a path is written with: '\\' only where the user wrote
@@ -123,6 +130,40 @@ class MainBlock {
     show(con_, msg::kRunEnd);
     if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(exit_level_)});
     return exit_level_;
+  }
+
+  // On standard error, so that standard output stays the report of the
+  // run: the counts that are not 0, once any file was met.
+  void write_summary() {
+    if (host_.errors == nullptr || counts_.files() == 0) return;
+    // The run is over: output that fails now changes its level no more
+    // than the last flush at the exit does.
+    con_.on_write_failure(nullptr);
+    con_.flush();
+    Console& err = *host_.errors;
+    const bool dry = options_.dry_run;
+    show(err, dry ? msg::kSummaryDryRun : msg::kSummary);
+    const struct {
+      uint64_t count;
+      const Message& one;
+      const Message& many;
+    } parts[] = {
+        {counts_.stamped, dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped,
+         dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped},
+        {counts_.already_stamped, msg::kSummaryAlready, msg::kSummaryAlready},
+        {counts_.not_stamped, msg::kSummaryNotStamped, msg::kSummaryNotStamped},
+        {archives_, msg::kSummaryArchive, msg::kSummaryArchives},
+        {counts_.not_taken, msg::kSummarySkippedOne, msg::kSummarySkipped},
+    };
+    bool first = true;
+    for (const auto& part : parts) {
+      if (part.count == 0) continue;
+      if (!first) show(err, msg::kSummaryBetween);
+      first = false;
+      show(err, part.count == 1 ? part.one : part.many, {text_arg(with_thousands(part.count))});
+    }
+    show(err, msg::kLineEnd);
+    err.flush();
   }
 
  private:
@@ -361,7 +402,9 @@ class MainBlock {
       file.long_name = it->long_name;
       Outcome outcome = recognize_module(job);
       // Archive handling may be switched off by an earlier archive.
-      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level);
+      bool archive = false;
+      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
+      if (!archive) counts_.add(outcome);
       if (outcome == Outcome::kNotStamped) *level = 1;
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kUnknownType);
@@ -381,10 +424,22 @@ class MainBlock {
   }
 
   // A file no module type takes may be an archive. A module inside that
-  // was not stamped counts as for a loose module.
-  Outcome process_archive(ModuleJob& job, uint8_t* level) {
-    ArchiveJob archive{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
-    const ArchiveResult result = check_archive(archive);
+  // was not stamped counts as for a loose module; one stamped inside an
+  // archive that is not packed again was stamped in vain, and the archive
+  // counts as not stamped.
+  Outcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
+    ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
+    const ArchiveResult result = check_archive(archive_job);
+    *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
+    if (*archive) {
+      ++archives_;
+      OutcomeCounts members = result.members;
+      if (result.outcome == ArchiveOutcome::kNotRepacked) {
+        members.stamped = 0;
+        ++members.not_stamped;
+      }
+      counts_.add(members);
+    }
     if (result.member_not_stamped) *level = 1;
     switch (result.outcome) {
       case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
@@ -430,6 +485,8 @@ class MainBlock {
   bool config_found_ = true;
   std::string dir_;
   uint8_t exit_level_ = 0;
+  OutcomeCounts counts_;  // loose files, and the members of archives
+  uint64_t archives_ = 0;
   bool line_open_ = false;  // M2 was written and no line end has followed
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
@@ -442,13 +499,17 @@ class MainBlock {
 
 int run_plix(Host& host, const std::vector<std::string>& params) {
   MainBlock main_block(host);
+  int level = 0;
   try {
-    return main_block.run(params);
+    level = main_block.run(params);
   } catch (const EndRun& end) {
     const int signal = stop_requested();
     if (signal != 0 && end.level == stop_level(signal)) main_block.stopped();
-    return end.level;
+    level = end.level;
   }
+  // Also after a run that ended early: what it did is told.
+  main_block.write_summary();
+  return level;
 }
 
 }  // namespace plix

@@ -141,6 +141,19 @@ inline constexpr Message kStopped{.ends_before = 1,
                                   .text = "Stopped by a signal - every file is whole, program terminated !",
                                   .ends_after = 1};
 
+// The summary of the run, on standard error: the counts that are not 0.
+inline constexpr Message kSummary{.text = "plix: "};
+inline constexpr Message kSummaryDryRun{.text = "plix: dry run, nothing changed: "};
+inline constexpr Message kSummaryStamped{.text = "{} stamped"};
+inline constexpr Message kSummaryWouldStamp{.text = "{} would be stamped"};
+inline constexpr Message kSummaryAlready{.text = "{} already stamped"};
+inline constexpr Message kSummaryNotStamped{.text = "{} not stamped"};
+inline constexpr Message kSummaryArchive{.text = "{} archive"};
+inline constexpr Message kSummaryArchives{.text = "{} archives"};
+inline constexpr Message kSummarySkippedOne{.text = "{} other file skipped"};
+inline constexpr Message kSummarySkipped{.text = "{} other files skipped"};
+inline constexpr Message kSummaryBetween{.text = ", "};
+
 // Around each file, and at the end of the run.
 inline constexpr Message kFileStart{.ends_before = 1, .color = kWhite};
 inline constexpr Message kLineEnd{.ends_after = 1};
