@@ -110,8 +110,8 @@ class MainBlock {
       find_alternative_config(command_line);
       const std::string path_variable = host_.process.path_variable();
       const std::string user_dir = host_.process.user_config_dir();
-      read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
-                         &lines_, &heap_);
+      read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir, missing_configs_}, config_name_,
+                         config_found_, &options_, &lines_, &heap_);
       apply_switches(command_line, &options_);
       if (options_.no_pause) con_.skip_pauses();
       operands = command_line.operands();
@@ -209,6 +209,7 @@ class MainBlock {
       config_name_ = dos_upper(fs_.dos_path_of(name));
       if (!fs_.find(config_name_, kMaskFiles).empty()) return;
       config_found_ = false;
+      missing_configs_.push_back(name);
     }
   }
 
@@ -483,6 +484,7 @@ class MainBlock {
   ArchiverLocations archivers_;
   std::string config_name_ = "PLIX.CFG";
   bool config_found_ = true;
+  std::vector<std::string> missing_configs_;  // @ files that were not there
   std::string dir_;
   uint8_t exit_level_ = 0;
   OutcomeCounts counts_;  // loose files, and the members of archives

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/message.h"
 
@@ -77,11 +78,37 @@ inline constexpr Message kHelpTail[] = {
 // C1 to C4.
 inline constexpr Message kConfigNotFound{
     .color = kYellow, .ends_ahead = 1, .blanks = 21, .text = "Config-File could not be found !!! ", .ends_after = 1};
+// Where C1's file was looked for, in order.
+inline constexpr Message kConfigLookedFor{.blanks = 21, .text = "Looked for as:", .ends_after = 1};
+inline constexpr Message kConfigPlace{.blanks = 23, .text = "{}", .ends_after = 1};
 inline constexpr Message kProgramTerminated{
     .color = kLightGrey, .ends_ahead = 2, .text = ".....program terminated !", .ends_after = 1};
 inline constexpr Message kConfigUsed{
     .ends_before = 2, .color = kCyan, .text = "{} will be used as Config-File !", .ends_after = 1};
 inline constexpr Message kConfigError{.ends_before = 1, .text = "SEVERE CONFIG-ERROR !!!", .ends_after = 1};
+
+// A line of the configuration file that is ignored or cut, behind C3: the
+// file's name and the line's number first. The run goes on.
+inline constexpr Message kConfigNoKeyword{
+    .color = kYellow, .text = "{} line {}: \"{}\" is no keyword - ignored", .ends_after = 1};
+inline constexpr Message kConfigLeadingBlank{
+    .color = kYellow, .text = "{} line {}: \"{}\" begins with a blank - ignored", .ends_after = 1};
+inline constexpr Message kConfigNoText{
+    .color = kYellow, .text = "{} line {}: {} line without text - ignored", .ends_after = 1};
+inline constexpr Message kConfigCut{
+    .color = kYellow, .text = "{} line {}: {} line cut to {} characters: \"{}\"", .ends_after = 1};
+inline constexpr Message kConfigSurplus{
+    .color = kYellow, .text = "{} line {}: {} line beyond the 17th - ignored", .ends_after = 1};
+inline constexpr Message kConfigUnknownValue{
+    .color = kYellow, .text = "{} line {}: {} \"{}\" is not known - ignored", .ends_after = 1};
+inline constexpr Message kConfigBadSeconds{
+    .color = kYellow, .text = "{} line {}: CHILD_TIMEOUT \"{}\" is no number from 1 to 999999 - ignored", .ends_after = 1};
+inline constexpr Message kConfigNoCommentFile{
+    .color = kYellow, .text = "{} line {}: COMMENT file \"{}\" not found - ignored", .ends_after = 1};
+inline constexpr Message kConfigMaskCut{
+    .color = kYellow, .text = "{} line {}: ARC_SPEC cut to 8 characters: \"{}\"", .ends_after = 1};
+// How a tab of the file is shown: it is no blank, and shows as nothing.
+inline constexpr std::string_view kShownTab = "<tab>";
 
 // A path longer than the host takes: the message, then the path's first
 // characters on a line of their own.
