@@ -209,7 +209,7 @@ class MainBlock {
       config_name_ = dos_upper(fs_.dos_path_of(name));
       if (!fs_.find(config_name_, kMaskFiles).empty()) return;
       config_found_ = false;
-      missing_configs_.push_back(name);
+      if (!name.empty()) missing_configs_.push_back(name);
     }
   }
 
