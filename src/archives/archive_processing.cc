@@ -191,12 +191,28 @@ class ArchiveProcessing {
   // or the configured packer is missing, which no later archive can mend.
   bool archivers_found() {
     int state = 0;
+    // The programs missing, named after the messages.
+    std::string missing;
+    auto miss = [&](Archiver program) {
+      if (missing.find(kArchiverPrograms[program]) != std::string::npos) return;
+      missing.append(missing.empty() ? "" : ", ").append(kArchiverPrograms[program]);
+    };
     const Archiver needed = needed_program(kind_of_extension(entry_ext_));
-    if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) state = 1;
-    if (options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone) state = 1;
-    if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) state = 2;
+    if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) {
+      state = 1;
+      miss(needed);
+    }
+    const bool no_packer = options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone;
+    if (no_packer) state = 1;
+    if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) {
+      state = 2;
+      miss(kGus);
+    }
     const Archiver packer = packer_program(options_.packer);
-    if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) state = 2;
+    if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) {
+      state = 2;
+      miss(packer);
+    }
     if (state == 0) return true;
     show(con_, msg::kArchiverMissing);
     show(con_, msg::kCheckSettings);
@@ -207,6 +223,8 @@ class ArchiveProcessing {
       show(con_, msg::kWithEveryArchive);
       options_.archives_enabled = false;
     }
+    if (!missing.empty()) show(con_, msg::kWhichArchiverMissing, {text_arg(missing)});
+    if (missing.empty() && no_packer) show(con_, msg::kNoPackerForKind, {text_arg(entry_ext_)});
     show(con_, msg::kEmptyLine);
     return false;
   }

@@ -24,6 +24,11 @@ inline constexpr Message kNoMoreArchives{
 inline constexpr Message kWithEveryArchive{
     .blanks = 16, .text = "(The error would occur with every other archive !)", .ends_after = 1};
 inline constexpr Message kEmptyLine{.color = kLightGrey, .ends_after = 1};
+// Which programs were not found (UTILS or PATH names their folder), or that
+// none packs an archive of this kind again.
+inline constexpr Message kWhichArchiverMissing{.blanks = 11, .text = "({} could not be found)", .ends_after = 1};
+inline constexpr Message kNoPackerForKind{
+    .blanks = 11, .text = "(no archiver packs a {} archive again: PACK SAME cannot keep it)", .ends_after = 1};
 
 // A RAR archive under PACK SAME: nothing on this system packs RAR.
 inline constexpr Message kNoRarPacker{.color = kRed,

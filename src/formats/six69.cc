@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/name_slots.h"
 #include "formats/stamper.h"
 
@@ -62,7 +63,7 @@ uint8_t stamp_six69(ModuleJob& job) {
   write_nonzero_bytes(con, b + offsetof(Six69Header, message), kShownMessageSize);
   show(con, kCounts, {number_arg(slots.slots, 4), number_arg(b[offsetof(Six69Header, patterns)], 4)});
   show(con, kWorking);
-  if (slots.end() > job.file.first_read) return 0;
+  if (slots.end() > job.file.first_read) return refuse(job, format_messages::kWhyNamesCut);
 
   // Slot 1 is never looked at: it keeps its name, even a blank one, unless
   // the lines are written over names.

@@ -12,6 +12,16 @@ void write_refusal(Console& con) {
   show(con, format_messages::kAfterRefusal);
 }
 
+uint8_t refuse(ModuleJob& job, const Message& why, std::string_view arg) {
+  note_why(job.file, why, arg);
+  return 0;
+}
+
+bool fails(ModuleJob& job, const Message& why, std::string_view arg) {
+  note_why(job.file, why, arg);
+  return false;
+}
+
 uint8_t report_already_stamped(Console& con) {
   show(con, format_messages::kAlreadyStamped);
   show(con, format_messages::kLeftUntouched);

@@ -46,6 +46,12 @@ struct Stamper {
 // overwrite names and that is forbidden: the refusal, in red, then light grey.
 void write_refusal(Console& con);
 
+// A module this stamper cannot stamp safely: the cause (a row of a message
+// table, with the text it names) is noted for the failure path, and 0 is
+// the result to return, or false the step's.
+uint8_t refuse(ModuleJob& job, const Message& why, std::string_view arg = {});
+bool fails(ModuleJob& job, const Message& why, std::string_view arg = {});
+
 // The module already carries this run's lines: the message, then
 // kAlreadyStampedResult to return.
 uint8_t report_already_stamped(Console& con);

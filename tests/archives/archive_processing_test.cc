@@ -338,7 +338,8 @@ TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   // State 1: this archive only.
   BinaryRun r = run({"SONGS.ARJ", "SONGS.ZIP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\n" + missing + "                     This archive will not be processed !!!!!\n\n"),
+  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\n" + missing + "                     This archive will not be processed !!!!!\n"
+                       "           (ARJ.EXE could not be found)\n\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos);  // SONGS.ZIP
@@ -351,7 +352,8 @@ TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n" + missing +
                        "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
-                       "                (The error would occur with every other archive !)\n\n"),
+                       "                (The error would occur with every other archive !)\n"
+                       "           (ARJ.EXE could not be found)\n\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\nFile-Type unknown / Processing not possible or disabled !!!"),

@@ -146,20 +146,22 @@ TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {
   for (const char* name : {"A.M", "B.S3", "C.DAT", "D.ZOO", "E.ZI"}) make_file(dir / name, 9000);
   // E.ZI is taken for an archive; with no archiver found anywhere, the
   // first archive stops all further ones.
-  const std::string no_archivers =
-      "\nProcessing: E.ZI\n\n"
-      "\a                 The required Archiver could not be found !!!!\n"
-      "           (Please check settings PACK & UNPACK in the Config-File !!!)\n"
-      "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
-      "                (The error would occur with every other archive !)\n\n\n";
+  auto no_archivers = [](const std::string& missing) {
+    return "\nProcessing: E.ZI\n\n"
+           "\a                 The required Archiver could not be found !!!!\n"
+           "           (Please check settings PACK & UNPACK in the Config-File !!!)\n"
+           "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
+           "                (The error would occur with every other archive !)\n"
+           "           (" + missing + " could not be found)\n\n\n";
+  };
   BinaryRun run = run_binary(dir.path(), {"*.*"}, kNoPath);
-  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("B.S3") + unknown_file("A.M") + "\n");
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers("ARJ.EXE") + unknown_file("B.S3") + unknown_file("A.M") + "\n");
   // With the universal unpacker and a packer of its own, .ZOO is listed too;
   // with /A no archive extension is.
   write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\nUNPACK GUS\nPACK ARJ\nUTILS /nonexistent-plix-utils/\n");
   run = run_binary(dir.path(), {"*.*"}, kNoPath);
-  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("D.ZOO") + unknown_file("B.S3") +
-                         unknown_file("A.M") + "\n");
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers("GUS.EXE, ARJ.EXE") + unknown_file("D.ZOO") +
+                         unknown_file("B.S3") + unknown_file("A.M") + "\n");
   run = run_binary(dir.path(), {"*.*", "/A"}, kNoPath);
   EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file("B.S3") + unknown_file("A.M") + "\n");
 }

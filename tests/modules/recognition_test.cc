@@ -88,7 +88,8 @@ TEST(FailurePath, ReportsLeavesTheModuleAndKeepsEarlierStamps) {
   const std::string report =
       "\n\a                   B.MOD COULD NOT BE STAMPED CORRECTLY !!!\n"
       "                      THE MODULE WILL NOT BE PROCESSED !!!!\a\n"
-      "                       (The module remains untouched !!!)\n";
+      "                       (The module remains untouched !!!)\n"
+      "              (its song is longer than 128 orders)\n";
   EXPECT_NE(box.con.text().find("plix fixture\n\n" + report + "\n\nProcessing: A.MOD"), std::string::npos)
       << box.con.text();
   EXPECT_EQ(fixtures::read_file(box.path("A.MOD")), bad);
