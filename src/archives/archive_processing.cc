@@ -154,6 +154,7 @@ class ArchiveProcessing {
     // Nothing new in it: the archive stays as it was, and so does its backup.
     if (!options_.always_convert && !newly_stamped) return restored();
     stop_if_asked();
+    if (options_.dry_run) return pretend_repack();
     if (!repack()) return not_processed();
     // The new archive exists: the rest is finished even when a stop is asked.
     copy_aside_ = false;
@@ -309,8 +310,15 @@ class ArchiveProcessing {
     return false;
   }
 
-  // 4: whatever an earlier archive left in the work directory goes.
+  // 4: whatever an earlier archive left in the work directory goes; not
+  // in a dry run, which changes nothing that was there.
   bool clear_work_dir() {
+    if (options_.dry_run && fs_.own_directory(kArchiveWorkDir) == 0 && !fs_.find(kWorkFiles, kMaskFiles).empty()) {
+      show(con_, msg::kDryWorkDirHolds);
+      show(con_, msg::kNotThisArchive);
+      show(con_, msg::kEmptyLine);
+      return false;
+    }
     if (delete_work_files() == 0) return true;
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
@@ -323,7 +331,8 @@ class ArchiveProcessing {
 
   // 5: the search with directories finds "." and ".." of an existing one.
   bool make_work_dir() {
-    if (!fs_.find(kWorkFiles, kMaskEverything).empty()) return true;
+    work_dir_found_ = !fs_.find(kWorkFiles, kMaskEverything).empty();
+    if (work_dir_found_) return true;
     if (fs_.make_dir(kArchiveWorkDir) == 0) return true;
     show(con_, msg::kTempNotCreated);
     return false;
@@ -337,10 +346,34 @@ class ArchiveProcessing {
     Handle h = kNoHandle;
     if (int error = fs_.open_read(archive, &h)) end_run(error);
     time_kept_ = fs_.get_time(h, &time_) == 0;
+    // A dry run leaves the archive where it is: the unpacker reads a copy.
+    const int copied = options_.dry_run ? copy_archive(h) : 0;
     fs_.close(h);
+    if (copied != 0) end_run(copied);
     spelling_ = fs_.host_spelling(archive);
-    if (int error = fs_.rename(archive, copy_path())) end_run(error);
+    if (!options_.dry_run) {
+      if (int error = fs_.rename(archive, copy_path())) end_run(error);
+    }
     copy_aside_ = true;
+  }
+
+  // The archive's bytes from `h` into a new file of the copy's name, through
+  // the transfer buffer; a copy that cannot be made whole goes again.
+  int copy_archive(Handle h) {
+    Handle copy = kNoHandle;
+    if (int error = fs_.create(copy_path(), &copy)) return error;
+    uint8_t* buffer = job_.module.buffer.data;
+    int error = 0;
+    for (size_t got = 0; error == 0; ) {
+      error = fs_.read(h, buffer, TransferBuffer::kSize, &got);
+      if (error != 0 || got == 0) break;
+      size_t put = 0;
+      error = fs_.write(copy, buffer, got, &put);
+      if (error == 0 && put != got) error = kDosWriteFault;
+    }
+    if (fs_.close(copy) != 0 && error == 0) error = kDosWriteFault;
+    if (error != 0) fs_.remove(copy_path());
+    return error;
   }
 
   // 7. A request to stop while the unpacker ran was passed on to it: the
@@ -486,6 +519,49 @@ class ArchiveProcessing {
     note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
   }
 
+  // In a dry run, in place of 13 to 17: no packer runs, and what it and the
+  // steps after it would leave is kept by the file system of the dry run:
+  // the old archive its backup or gone, a new one under the new extension.
+  // The copy and the work directory go, as nothing was there before them.
+  ArchiveResult pretend_repack() {
+    show(con_, msg::kRepacking);
+    show(con_, msg::kEmptyLine);
+    const ArchiverKind packer = pack_kind(options_, entry_ext_);
+    const Archiver program = packer_program(packer);
+    if (program == kArchiverCount) {
+      // As the pack step: nothing to pack with is a light error.
+      options_.archives_enabled = false;
+      show(con_, msg::kPackLight);
+      show(con_, msg::kPackNoMore);
+      restore();
+      return not_processed();
+    }
+    const std::string ext = packed_extension(packer);
+    const std::string old_archive = archive_path(entry_ext_);
+    show(con_, msg::kDryPacked, {text_arg(kArchiverPrograms[program]), text_arg(file_.name + ext)});
+    fs_.set_attributes(old_archive, 0);
+    if (saved_per_file_ || saved_single_) {
+      const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
+      if (!backup.path.empty() && fs_.rename(old_archive, backup.path) == 0) {
+        note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups(),
+                    true);
+      }
+    } else {
+      fs_.remove(old_archive);
+    }
+    Handle h = kNoHandle;
+    if (fs_.create(archive_path(ext), &h) == 0) fs_.close(h);
+    if (!spelling_.empty()) fs_.respell(archive_path(ext), spelling_);
+    file_.ext = ext;
+    copy_aside_ = false;
+    if (int error = fs_.remove(copy_path())) end_run(error);
+    if (delete_work_files() != 0 || (!work_dir_found_ && fs_.remove_dir(kArchiveWorkDir) != 0)) work_dir_not_cleared();
+    show(con_, msg::kLineEnd);
+    show(con_, msg::kArchiveDone);
+    result_.outcome = ArchiveOutcome::kRepacked;
+    return result_;
+  }
+
   // 15: PKZIP leaves the directory, and so does the program. The new
   // archive is in place: what cannot be cleared stops further archives
   // only.
@@ -521,12 +597,19 @@ class ArchiveProcessing {
   // The archive back under its own name, the work directory gone. When the
   // archive cannot be renamed back the run ends: it must not be left
   // behind. What cannot be cleared once it is back stops further archives.
+  // In a dry run the archive never left: its copy goes, and a work
+  // directory that was there before stays.
   void restore() {
     const std::string archive = archive_path(entry_ext_);
     copy_aside_ = false;
-    if (int error = fs_.rename(copy_path(), archive)) end_run(error);
-    if (!spelling_.empty()) fs_.respell(archive, spelling_);
-    if (delete_work_files() != 0 || fs_.remove_dir(kArchiveWorkDir) != 0) work_dir_not_cleared();
+    if (options_.dry_run) {
+      if (int error = fs_.remove(copy_path())) end_run(error);
+    } else {
+      if (int error = fs_.rename(copy_path(), archive)) end_run(error);
+      if (!spelling_.empty()) fs_.respell(archive, spelling_);
+    }
+    const bool keep_dir = options_.dry_run && work_dir_found_;
+    if (delete_work_files() != 0 || (!keep_dir && fs_.remove_dir(kArchiveWorkDir) != 0)) work_dir_not_cleared();
   }
 
   ArchiveJob& job_;
@@ -540,7 +623,8 @@ class ArchiveProcessing {
   std::string spelling_;
   uint32_t time_ = 0;
   bool time_kept_ = false;
-  bool copy_aside_ = false;  // the archive is PLIXARC.$$$ and nothing new exists
+  bool copy_aside_ = false;  // the archive is PLIXARC.$$$ (a copy of it, in a dry run) and nothing new exists
+  bool work_dir_found_ = false;  // the work directory was there before this archive
   std::vector<DirEntry> members_;
   std::vector<uint8_t*> nodes_;
   ArchiveResult result_;

@@ -115,6 +115,15 @@ inline constexpr Message kPackSevere{.color = kRedBlink,
                                      .ends_after = 1};
 inline constexpr Message kPackTerminated{.blanks = 26, .text = "PROGRAM WILL BE TERMINATED !!!", .ends_after = 1};
 
+// A dry run: the packer that would run, and the archive it would make; a
+// work directory holding files, which a dry run does not delete.
+inline constexpr Message kDryPacked{.text = "{} would pack the members into {} (dry run: not run)", .ends_after = 1};
+inline constexpr Message kDryWorkDirHolds{.color = kRed,
+                                          .bells_before = 1,
+                                          .blanks = 11,
+                                          .text = "PLIXTMP.$$$ holds files, which a dry run does not delete !!",
+                                          .ends_after = 1};
+
 // 20: done; the main loop adds "OK !!".
 inline constexpr Message kArchiveDone{.color = plix::kLightGrey, .text = "Stamping of Archive done..."};
 

@@ -111,6 +111,7 @@ bool extend_message(ModuleJob& job) {
   if (filler != 0) b[kChunkData] = 0;
   const uint32_t text = length + filler - 1;
   const uint32_t pad = text % kLine == 0 ? 0 : kLine - text % kLine;
+  tell_placement(job, format_messages::kDryMessageLines, lines.count(), (text + pad) / kLine + 1);
   put_le32(b + offsetof(DmfChunkHeader, length), static_cast<uint32_t>(length + filler + pad + kLine * lines.count()));
   return write_exact(job.fs, job.file.work, b, kChunkData + length + filler) &&
          (pad == 0 || write_exact(job.fs, job.file.work, kBlanks.data(), pad)) &&

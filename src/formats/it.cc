@@ -219,6 +219,7 @@ class ItStamping {
   }
 
   void lines_into_names() {
+    tell_placement(job_, format_messages::kDrySampleNames, lines_.count(), last_used_ + 1);
     for (size_t i = 0; i < lines_.count(); ++i) {
       std::string name = lines_.lines[i];
       name.push_back('\0');
@@ -287,6 +288,7 @@ class ItStamping {
     if (message.size() > kMaxMessage) return fails(job_, kWhyMessageLong);
     const uint64_t new_at = size_ + kMessageGap;
     if (new_at > 0xFFFFFFFFu) return fails(job_, kWhyTooLarge);
+    tell_placement(job_, format_messages::kDryMessageAdded, lines_.count(), 0);
     if (old_length_ > 0) patches_.push_back({old_at_, std::string(old_length_, '\0')});
     uint8_t field[4];
     put_le16(field, static_cast<uint16_t>(message.size()));

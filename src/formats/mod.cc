@@ -393,7 +393,7 @@ uint8_t stamp_mod(ModuleJob& job) {
   if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
   const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
   if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, block, slots, lines, rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, block, slots, lines, rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

@@ -70,7 +70,7 @@ uint8_t stamp_mtm(ModuleJob& job) {
   // A blank name in slot 1 takes a line as well.
   const SlotRules rules{.examine_slot_1 = true, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[kMtm], rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

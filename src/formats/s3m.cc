@@ -490,6 +490,8 @@ uint8_t stamp_s3m(ModuleJob& job) {
 
   grow_front(b, f, s, p);
   ReplacedNames replaced;
+  replaced.place(job, format_messages::kDryInstrumentNames, lines.count(), s.first,
+                 s.appended > 0 ? f.instruments + 1 : 0);
   for (unsigned n = s.first; n <= std::min(s.last, f.instruments); ++n) replaced.note(b + name_at(b, f, n), kNameSize);
   if (!write_lines(b, f, s, p, lines)) return refuse(job, kWhyNameOutOfReach);
   replaced.show(job.con);

@@ -69,7 +69,7 @@ uint8_t stamp_six69(ModuleJob& job) {
   // the lines are written over names.
   const SlotRules rules{.examine_slot_1 = false, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[k669], rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

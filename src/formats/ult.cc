@@ -83,6 +83,7 @@ uint8_t stamp_ult(ModuleJob& job) {
     show_limit_reached(job.con);
     return 0;
   }
+  tell_placement(job, format_messages::kDryMessageLines, lines.count(), old_lines + 1);
   *count = static_cast<uint8_t>(old_lines + lines.count());
   const bool stamped = write_exact(job.fs, job.file.work, job.buffer.data, sizeof(UltFileHeader)) &&
                        write_exact(job.fs, job.file.work, message, message_size) &&

@@ -550,6 +550,7 @@ class XmStamping {
       }
     }
     last_ = first_ + count - 1;
+    replaced_.place(job_, format_messages::kDryInstrumentNames, count, first_, appended() > 0 ? instruments_ + 1 : 0);
     return true;
   }
 

@@ -58,11 +58,11 @@ BackupName backup_name_for(FileSystem& fs, std::string_view dir, std::string_vie
 }
 
 void note_backup(FileSystem& fs, Console& con, std::string_view dir, const BackupName& backup,
-                 std::string_view spelling, BackupsMade* own) {
+                 std::string_view spelling, BackupsMade* own, bool tell_first) {
   if (!spelling.empty()) fs.respell(backup.path, spelling);
   FileId id;
   if (own != nullptr && fs.identify(backup.path, &id) == 0) own->add(id);
-  if (backup.first) return;
+  if (backup.first && !tell_first) return;
   const std::string name = backup.path.substr(dir.size());
   const std::string host = fs.host_spelling(backup.path);
   if (host.empty() || dos_upper(host) == name) {
@@ -184,7 +184,9 @@ bool replace_module(ModuleJob& job) {
     }
   }
   // A per-file backup takes the letter case the stamped module kept.
-  if (keep_backup) note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own);
+  if (keep_backup) {
+    note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own, job.options.dry_run);
+  }
 
   // Marked for the next backup, where the host keeps such a mark.
   uint8_t attr = 0;

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+
 #include "core/options.h"
 #include "platform/dos_names.h"
 
@@ -94,6 +96,8 @@ std::vector<std::string> CommandLine::operands() const {
   }
   return out;
 }
+
+bool CommandLine::asks(OptionId id) const { return std::find(options.begin(), options.end(), id) != options.end(); }
 
 std::vector<std::string> CommandLine::config_names() const {
   std::vector<std::string> out;

@@ -43,6 +43,8 @@ struct CommandLine {
   UsageError error;                       // the first wrong option
 
   std::vector<std::string> operands() const;
+  // Whether the option is given before "--" (a long option or short form).
+  bool asks(OptionId id) const;
   // The configuration files named by @ parameters and --config, in order
   // (none after "--").
   std::vector<std::string> config_names() const;

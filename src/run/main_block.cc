@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "core/stamp_lines.h"
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
+#include "platform/dry_run_file_system.h"
 #include "platform/heap.h"
 #include "platform/interruption.h"
 #include "run/command_line.h"
@@ -224,6 +226,7 @@ class MainBlock {
 
   void write_notices() {
     show(con_, msg::kNotices);
+    if (options_.dry_run) show(con_, msg::kDryRun);
     if (options_.per_file_backups) show(con_, msg::kPerFileBackups);
     if (options_.single_backup) show(con_, msg::kSingleBackup);
     if (!options_.mod_signature_required) {
@@ -499,7 +502,13 @@ class MainBlock {
 
 }  // namespace
 
-int run_plix(Host& host, const std::vector<std::string>& params) {
+int run_plix(Host& real_host, const std::vector<std::string>& params) {
+  // A dry run works on a file system that keeps every change to itself.
+  const bool dry_run = read_command_line(params).asks(OptionId::kDryRun);
+  std::optional<DryRunFileSystem> kept;
+  if (dry_run) kept.emplace(real_host.fs);
+  Host host{dry_run ? static_cast<FileSystem&>(*kept) : real_host.fs, real_host.process, real_host.console,
+            real_host.errors, real_host.heap_growth_limit};
   MainBlock main_block(host);
   int level = 0;
   try {

@@ -126,6 +126,8 @@ inline constexpr Message kPathRefused{.color = kLightGrey};
 inline constexpr Message kNotices{.color = kGreen};
 inline constexpr Message kPerFileBackups{
     .ends_before = 1, .blanks = 12, .text = "Backup-Files called <modulname>.BAK will be created !", .ends_after = 1};
+inline constexpr Message kDryRun{
+    .ends_before = 1, .blanks = 12, .text = "Dry run: everything is shown, nothing on disk is changed !", .ends_after = 1};
 inline constexpr Message kSingleBackup{
     .ends_before = 1, .blanks = 13, .text = "A Backup-File called PLIXMOD.BAK will be created !", .ends_after = 1};
 inline constexpr Message kNoSignature{.ends_before = 1,

@@ -14,6 +14,9 @@
 
 #include "fixtures/module_builders.h"
 #include "formats/stamp_run.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -23,6 +26,19 @@ namespace {
 constexpr size_t kFirst = 3, kStride = 6, kWidth = 4;
 constexpr uint8_t kOther = 0xA5;  // every byte that is no name
 const std::string kRefusal = "\n\n          Module will not be stamped, Sample-Lines would be overwritten !\n";
+
+// What place_stamp_lines is handed: a job with a recording console, in a
+// real run or a dry one.
+struct SlotJob {
+  explicit SlotJob(bool dry_run = false) { options.dry_run = dry_run; }
+  MemoryFileSystem fs;
+  RecordingConsole con;
+  OptionSet options;
+  StampLines lines;
+  TransferBuffer buffer;
+  CurrentFile file;
+  ModuleJob job{fs, con, options, lines, buffer, file};
+};
 
 std::string padded(const std::string& text) {
   std::string line = text;
@@ -119,8 +135,9 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
     for (size_t i = 0; i < c.chosen.size(); ++i) {
       std::memcpy(want.data() + table.first + table.stride * (c.chosen[i] - 1), padded(c.lines[i]).data(), kWidth);
     }
-    RecordingConsole con;
-    const bool placed = place_stamp_lines(con, bytes.data(), table, line_list(c.lines),
+    SlotJob slot_job;
+    RecordingConsole& con = slot_job.con;
+    const bool placed = place_stamp_lines(slot_job.job, bytes.data(), table, line_list(c.lines),
                                           {.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed});
     EXPECT_EQ(placed, !c.chosen.empty());
     EXPECT_TRUE(bytes == want) << "bytes other than the chosen names changed, or a chosen name is wrong";
@@ -143,8 +160,8 @@ TEST(NameSlots, WhatIsPlacedIsCarried) {
     const SlotRules rules{.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed};
     std::vector<uint8_t> bytes = table_bytes(table, c.names);
     EXPECT_FALSE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
-    RecordingConsole con;
-    if (!place_stamp_lines(con, bytes.data(), table, line_list(c.lines), rules)) continue;
+    SlotJob slot_job;
+    if (!place_stamp_lines(slot_job.job, bytes.data(), table, line_list(c.lines), rules)) continue;
     EXPECT_TRUE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
   }
 }
