@@ -13,10 +13,11 @@ bool create_work_file(ModuleJob& job) {
   return true;
 }
 
-void note_why(CurrentFile& file, const Message& why, std::string_view arg) {
+void note_why(CurrentFile& file, const Message& why, std::string_view arg, int error) {
   if (file.why != nullptr) return;
   file.why = &why;
   file.why_arg = std::string(arg);
+  file.why_error = error;
 }
 
 }  // namespace plix

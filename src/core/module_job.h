@@ -49,6 +49,7 @@ struct CurrentFile {
   // error of the host on the module or the work file.
   const Message* why = nullptr;
   std::string why_arg;
+  int why_error = 0;  // the host's error the cause names, if any
   int io_error = 0;
   bool io_error_writing = false;
 
@@ -90,6 +91,6 @@ struct ModuleJob {
 bool create_work_file(ModuleJob& job);
 
 // The cause of a module not stamped, unless one was found before.
-void note_why(CurrentFile& file, const Message& why, std::string_view arg = {});
+void note_why(CurrentFile& file, const Message& why, std::string_view arg = {}, int error = 0);
 
 }  // namespace plix

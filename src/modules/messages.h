@@ -42,10 +42,10 @@ inline constexpr Message kWhyReadOnly{
 inline constexpr Message kWhyOthers{
     .blanks = 14, .text = "({} is another user's, and you may not write it)", .ends_after = 1};
 inline constexpr Message kWhyNotInPlace{
-    .blanks = 14, .text = "(the stamped module could not take the place of {})", .ends_after = 1};
-// The argument ends with the host's error: "SONG.MOD - error 5".
-inline constexpr Message kWhyNotDeleted{.blanks = 14, .text = "({} could not be deleted)", .ends_after = 1};
-inline constexpr Message kWhyNoBackup{.blanks = 14, .text = "(the backup {} could not be made)", .ends_after = 1};
+    .blanks = 14, .text = "(the stamped module could not take the place of {} - error {})", .ends_after = 1};
+inline constexpr Message kWhyNotDeleted{.blanks = 14, .text = "({} could not be deleted - error {})", .ends_after = 1};
+inline constexpr Message kWhyNoBackup{
+    .blanks = 14, .text = "(the backup {} could not be made - error {})", .ends_after = 1};
 
 // W1 to W3: the extension check.
 inline constexpr Message kWrongExtension{.color = kLightGrey,

@@ -99,7 +99,7 @@ void tell_why(ModuleJob& job) {
   } else if (file.work_error != 0) {
     show(con, msg::kWhyWorkNotMade, {text_arg(file.work_path()), text_arg(std::to_string(file.work_error))});
   } else if (file.why != nullptr) {
-    show(con, *file.why, {text_arg(file.why_arg)});
+    show(con, *file.why, {text_arg(file.why_arg), text_arg(std::to_string(file.why_error))});
   }
 }
 

@@ -129,7 +129,7 @@ bool replace_module(ModuleJob& job) {
   const std::string target = file.dir + file.name + file.ext;
   const std::string shown = file.name + file.disk_ext;
   auto refused = [&file](const Message& why, std::string_view arg, int error = 0) {
-    note_why(file, why, error == 0 ? std::string(arg) : std::string(arg).append(" - error ").append(std::to_string(error)));
+    note_why(file, why, arg, error);
     return false;
   };
   // A module of another owner that this process may not write is not given
