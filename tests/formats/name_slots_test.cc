@@ -151,6 +151,24 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
   }
 }
 
+// In a dry run the same bytes change in the buffer, and where the lines
+// go is told before the names they write over.
+TEST(NameSlots, ADryRunTellsWhereTheLinesGo) {
+  const NameSlotTable table{kFirst, kStride, kWidth, 3};
+  std::vector<uint8_t> bytes = table_bytes(table, {"a", "b", "c"});
+  SlotJob slot_job(true);
+  ASSERT_TRUE(place_stamp_lines(slot_job.job, bytes.data(), table, line_list({"L1", "L2"}),
+                                {.examine_slot_1 = true, .overwrite_allowed = true}));
+  EXPECT_EQ(slot_job.con.text(),
+            "\n          Lines 1 to 2 would take the sample names 2 to 3"
+            "\n          Replaced: \"b\"\n          Replaced: \"c\"\n");
+  std::vector<uint8_t> one = table_bytes(table, {"a", "", ""});
+  SlotJob single(true);
+  ASSERT_TRUE(place_stamp_lines(single.job, one.data(), table, line_list({"L1"}),
+                                {.examine_slot_1 = true, .overwrite_allowed = true}));
+  EXPECT_EQ(single.con.text(), "\n          Line 1 would take the sample name 2\n");
+}
+
 // What place_stamp_lines wrote is carried; none of the tables carried the
 // lines before.
 TEST(NameSlots, WhatIsPlacedIsCarried) {
