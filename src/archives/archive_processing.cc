@@ -121,7 +121,7 @@ class ArchiveProcessing {
       if (copy_aside_) {
         restore();
       } else if (!repacked_) {
-        remove_work_tree(fs_, work_dir());
+        clear_work_tree();
       }
       throw;
     }
@@ -146,6 +146,7 @@ class ArchiveProcessing {
     // Nothing new in it: the archive stays as it was, and so does its backup.
     if (!options_.always_convert && !newly_stamped) return restored();
     stop_if_asked();
+    if (options_.dry_run) return pretend_repack();
     if (!repack()) return not_processed();
     // The new archive exists: the rest is finished even when a stop is asked.
     copy_aside_ = false;
@@ -189,12 +190,28 @@ class ArchiveProcessing {
   // or the configured packer is missing, which no later archive can mend.
   bool archivers_found() {
     int state = 0;
+    // The programs missing, named after the messages.
+    std::string missing;
+    auto miss = [&](Archiver program) {
+      if (missing.find(kArchiverPrograms[program]) != std::string::npos) return;
+      missing.append(missing.empty() ? "" : ", ").append(kArchiverPrograms[program]);
+    };
     const Archiver needed = needed_program(kind_of_extension(entry_ext_));
-    if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) state = 1;
-    if (options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone) state = 1;
-    if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) state = 2;
+    if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) {
+      state = 1;
+      miss(needed);
+    }
+    const bool no_packer = options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone;
+    if (no_packer) state = 1;
+    if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) {
+      state = 2;
+      miss(kGus);
+    }
     const Archiver packer = packer_program(options_.packer);
-    if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) state = 2;
+    if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) {
+      state = 2;
+      miss(packer);
+    }
     if (state == 0) return true;
     show(con_, msg::kArchiverMissing);
     show(con_, msg::kCheckSettings);
@@ -205,6 +222,8 @@ class ArchiveProcessing {
       show(con_, msg::kWithEveryArchive);
       options_.archives_enabled = false;
     }
+    if (!missing.empty()) show(con_, msg::kWhichArchiverMissing, {text_arg(missing)});
+    if (missing.empty() && no_packer) show(con_, msg::kNoPackerForKind, {text_arg(entry_ext_)});
     show(con_, msg::kEmptyLine);
     return false;
   }
@@ -296,8 +315,15 @@ class ArchiveProcessing {
   }
 
   // 4: whatever an earlier run left in the work directory goes, folders
-  // and all.
+  // and all; not in a dry run, which changes nothing that was there.
   bool clear_work_dir() {
+    if (options_.dry_run) {
+      if (fs_.own_directory(work_dir()) != 0 || !work_dir_holds_anything()) return true;
+      show(con_, msg::kDryWorkDirHolds);
+      show(con_, msg::kNotThisArchive);
+      show(con_, msg::kEmptyLine);
+      return false;
+    }
     if (remove_work_tree(fs_, work_dir()) == 0) return true;
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
@@ -308,7 +334,9 @@ class ArchiveProcessing {
 
   // 5: the work directory is made anew.
   bool make_work_dir() {
-    if (fs_.make_dir(work_dir()) == 0) return true;
+    // A dry run works in an empty work directory that was there, and leaves it.
+    work_dir_found_ = options_.dry_run && fs_.own_directory(work_dir()) == 0;
+    if (work_dir_found_ || fs_.make_dir(work_dir()) == 0) return true;
     show(con_, msg::kTempNotCreated);
     return false;
   }
@@ -321,10 +349,34 @@ class ArchiveProcessing {
     Handle h = kNoHandle;
     if (int error = fs_.open_read(archive, &h)) end_run(error);
     time_kept_ = fs_.get_time(h, &time_) == 0;
+    // A dry run leaves the archive where it is: the unpacker reads a copy.
+    const int copied = options_.dry_run ? copy_archive(h) : 0;
     fs_.close(h);
+    if (copied != 0) end_run(copied);
     spelling_ = fs_.host_spelling(archive);
-    if (int error = fs_.rename(archive, copy_path())) end_run(error);
+    if (!options_.dry_run) {
+      if (int error = fs_.rename(archive, copy_path())) end_run(error);
+    }
     copy_aside_ = true;
+  }
+
+  // The archive's bytes from `h` into a new file of the copy's name, through
+  // the transfer buffer; a copy that cannot be made whole goes again.
+  int copy_archive(Handle h) {
+    Handle copy = kNoHandle;
+    if (int error = fs_.create(copy_path(), &copy)) return error;
+    uint8_t* buffer = job_.module.buffer.data;
+    int error = 0;
+    for (size_t got = 0; error == 0; ) {
+      error = fs_.read(h, buffer, TransferBuffer::kSize, &got);
+      if (error != 0 || got == 0) break;
+      size_t put = 0;
+      error = fs_.write(copy, buffer, got, &put);
+      if (error == 0 && put != got) error = kDosWriteFault;
+    }
+    if (fs_.close(copy) != 0 && error == 0) error = kDosWriteFault;
+    if (error != 0) fs_.remove(copy_path());
+    return error;
   }
 
   // 7. A request to stop while the unpacker ran was passed on to it: the
@@ -435,6 +487,7 @@ class ArchiveProcessing {
       std::tie(member.name, member.ext) = split_member_name(it.name);
       member.long_name = it.shown;
       const Outcome outcome = recognize_module(job);
+      result_.members.add(outcome);
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kMemberUnknown);
       } else if (outcome == Outcome::kAlreadyStamped) {
@@ -510,6 +563,76 @@ class ArchiveProcessing {
     note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
   }
 
+  // In a dry run, in place of the repacking and what follows it: no packer
+  // runs, and what it and the steps after it would leave is kept by the file
+  // system of the dry run: the old archive its backup or gone, a new one
+  // under the new extension. The copy, the record and the work directory
+  // go, as nothing was there before them.
+  ArchiveResult pretend_repack() {
+    show(con_, msg::kRepacking);
+    show(con_, msg::kEmptyLine);
+    const ArchiverKind packer = pack_kind(options_, entry_ext_);
+    const Archiver program = packer_program(packer);
+    if (program == kArchiverCount) {
+      // As the pack step: nothing to pack with is a light error.
+      options_.archives_enabled = false;
+      show(con_, msg::kPackLight);
+      show(con_, msg::kPackNoMore);
+      restore();
+      return not_processed();
+    }
+    const std::string ext = packed_extension(packer);
+    const std::string old_archive = archive_path(entry_ext_);
+    show(con_, msg::kDryPacked, {text_arg(kArchiverPrograms[program]), text_arg(file_.name + ext)});
+    fs_.set_attributes(old_archive, 0);
+    if (saved_per_file_ || saved_single_) {
+      const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
+      if (!backup.path.empty() && fs_.rename(old_archive, backup.path) == 0) {
+        note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups(),
+                    true);
+      }
+    } else {
+      fs_.remove(old_archive);
+    }
+    Handle h = kNoHandle;
+    if (fs_.create(archive_path(ext), &h) == 0) fs_.close(h);
+    if (!spelling_.empty()) fs_.respell(archive_path(ext), spelling_);
+    file_.ext = ext;
+    copy_aside_ = false;
+    if (int error = fs_.remove(copy_path())) end_run(error);
+    remove_record();
+    if (clear_work_tree() != 0) work_dir_not_cleared();
+    show(con_, msg::kLineEnd);
+    show(con_, msg::kArchiveDone);
+    result_.outcome = ArchiveOutcome::kRepacked;
+    return result_;
+  }
+
+  // Whether the work directory holds any file or folder.
+  bool work_dir_holds_anything() {
+    for (const DirEntry& entry : fs_.find(work_dir() + "\\*.*", kMaskEverything)) {
+      if (entry.name != "." && entry.name != "..") return true;
+    }
+    return false;
+  }
+
+  // The work directory goes with everything in it; one that a dry run
+  // found there (empty) is only emptied.
+  int clear_work_tree() {
+    if (!work_dir_found_) return remove_work_tree(fs_, work_dir());
+    for (const DirEntry& entry : fs_.find(work_dir() + "\\*.*", kMaskEverything)) {
+      if (entry.name == "." || entry.name == "..") continue;
+      const std::string path = work_dir() + "\\" + entry.name;
+      if ((entry.attr & kAttrDirectory) != 0) {
+        if (const int error = fs_.remove_tree(path)) return error;
+        continue;
+      }
+      fs_.set_attributes(path, 0);
+      if (const int error = fs_.remove(path)) return error;
+    }
+    return 0;
+  }
+
   // 15: the work directory goes after every packer, PKZIP's too (which
   // leaves the folders it took the files from), and so does the record.
   // The new archive is in place: what cannot be cleared stops further
@@ -565,13 +688,19 @@ class ArchiveProcessing {
   // The archive back under its own name, the work directory gone. When the
   // archive cannot be renamed back the run ends: it must not be left
   // behind. What cannot be cleared once it is back stops further archives.
+  // In a dry run the archive never left: its copy goes, and a work
+  // directory that was there before stays.
   void restore() {
     const std::string archive = archive_path(entry_ext_);
     copy_aside_ = false;
-    if (int error = fs_.rename(copy_path(), archive)) end_run(error);
-    if (!spelling_.empty()) fs_.respell(archive, spelling_);
+    if (options_.dry_run) {
+      if (int error = fs_.remove(copy_path())) end_run(error);
+    } else {
+      if (int error = fs_.rename(copy_path(), archive)) end_run(error);
+      if (!spelling_.empty()) fs_.respell(archive, spelling_);
+    }
     remove_record();
-    if (remove_work_tree(fs_, work_dir()) != 0) work_dir_not_cleared();
+    if (clear_work_tree() != 0) work_dir_not_cleared();
   }
 
   ArchiveJob& job_;
@@ -585,8 +714,9 @@ class ArchiveProcessing {
   std::string spelling_;
   uint32_t time_ = 0;
   bool time_kept_ = false;
-  bool copy_aside_ = false;  // the archive is PLIXARC.$$$ and nothing new exists
-  bool repacked_ = false;    // the new archive is in place
+  bool copy_aside_ = false;      // the archive is PLIXARC.$$$ (a copy of it, in a dry run) and nothing new exists
+  bool repacked_ = false;        // the new archive is in place
+  bool work_dir_found_ = false;  // a dry run found the (empty) work directory there
   struct Member {
     std::string dir;    // its folder's DOS path
     std::string name;   // as the search reports it

@@ -9,6 +9,7 @@
 
 #include "archives/archiver_runs.h"
 #include "core/module_job.h"
+#include "modules/recognition.h"
 #include "platform/heap.h"
 
 namespace plix {
@@ -23,6 +24,7 @@ enum class ArchiveOutcome : uint8_t {
 struct ArchiveResult {
   ArchiveOutcome outcome = ArchiveOutcome::kNotAnArchive;
   bool member_not_stamped = false;  // a module inside was taken but not stamped
+  OutcomeCounts members;            // what became of the members looked at
 };
 
 struct ArchiveJob {

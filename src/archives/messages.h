@@ -24,6 +24,11 @@ inline constexpr Message kNoMoreArchives{
 inline constexpr Message kWithEveryArchive{
     .blanks = 16, .text = "(The error would occur with every other archive !)", .ends_after = 1};
 inline constexpr Message kEmptyLine{.color = kLightGrey, .ends_after = 1};
+// Which programs were not found (UTILS or PATH names their folder), or that
+// none packs an archive of this kind again.
+inline constexpr Message kWhichArchiverMissing{.blanks = 11, .text = "({} could not be found)", .ends_after = 1};
+inline constexpr Message kNoPackerForKind{
+    .blanks = 11, .text = "(no archiver packs a {} archive again: PACK SAME cannot keep it)", .ends_after = 1};
 
 // A RAR archive under PACK SAME: nothing on this system packs RAR.
 inline constexpr Message kNoRarPacker{.color = kRed,
@@ -109,6 +114,15 @@ inline constexpr Message kPackSevere{.color = kRedBlink,
                                      .text = "SEVERE ERROR WHILE REPACKING OF MODULES !!!!",
                                      .ends_after = 1};
 inline constexpr Message kPackTerminated{.blanks = 26, .text = "PROGRAM WILL BE TERMINATED !!!", .ends_after = 1};
+
+// A dry run: the packer that would run, and the archive it would make; a
+// work directory holding files, which a dry run does not delete.
+inline constexpr Message kDryPacked{.text = "{} would pack the members into {} (dry run: not run)", .ends_after = 1};
+inline constexpr Message kDryWorkDirHolds{.color = kRed,
+                                          .bells_before = 1,
+                                          .blanks = 11,
+                                          .text = "PLIXTMP.$$$ holds files, which a dry run does not delete !!",
+                                          .ends_after = 1};
 
 // 20: done; the main loop adds "OK !!".
 inline constexpr Message kArchiveDone{.color = plix::kLightGrey, .text = "Stamping of Archive done..."};

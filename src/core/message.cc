@@ -43,7 +43,7 @@ void show(Console& con, const Message& message, std::initializer_list<MessageArg
   pending.append(message.bells_after, '\a');
   pending.append(message.ends_after, '\n');
   if (!pending.empty()) con.write(pending);
-  if (message.pause_ms != 0) con.pause(message.pause_ms);
+  if (message.pause_ms != 0 && con.pauses()) con.pause(message.pause_ms);
 }
 
 }  // namespace plix

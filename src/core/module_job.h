@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
+#include "core/message.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -41,10 +43,18 @@ struct CurrentFile {
   Handle module = kNoHandle;
   Handle work = kNoHandle;
   bool work_created = false;
-  bool work_name_taken = false;  // something had the work file's name: it is left as it is
+  int work_error = 0;  // why the work file could not be made (kDosFileExists: its name is taken)
   size_t first_read = 0;
   uint32_t saved_time = 0;
   bool saved_time_valid = false;
+  // Why the module is not stamped, told behind the failure path's lines:
+  // the first cause a step found (with the text it names), and the first
+  // error of the host on the module or the work file.
+  const Message* why = nullptr;
+  std::string why_arg;
+  int why_error = 0;  // the host's error the cause names, if any
+  int io_error = 0;
+  bool io_error_writing = false;
 
   std::string module_path() const { return dir + name + disk_ext; }
   std::string work_path() const { return dir + kWorkFileName; }
@@ -82,5 +92,8 @@ struct ModuleJob {
 // it made, so that the failure path removes it. False when it cannot be
 // made; whatever already has its name is left as it is.
 bool create_work_file(ModuleJob& job);
+
+// The cause of a module not stamped, unless one was found before.
+void note_why(CurrentFile& file, const Message& why, std::string_view arg = {}, int error = 0);
 
 }  // namespace plix

@@ -23,6 +23,8 @@ struct OptionSet {
   bool always_convert = false;    // /C, CONVERT
   bool diagnostics = false;       // /X
   bool recursive = false;         // /R, -r, --recursive: every folder of the tree
+  bool no_pause = false;          // --no-pause, NO_PAUSE: no pauses after messages
+  bool dry_run = false;           // -n, --dry-run: nothing on disk is changed
   uint8_t packer = kPackArj;
   uint8_t unpacker = kUnpackPacker;
   std::string archiver_dir;         // UTILS, any host path

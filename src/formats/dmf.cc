@@ -12,6 +12,7 @@
 #include "core/little_endian.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/song_message.h"
 #include "formats/stamper.h"
 
@@ -60,6 +61,13 @@ constexpr Message kInfoFound{
     .bells_before = 3, .text = "Info-Block found...please check DMF after stamping..", .ends_after = 1};
 constexpr Message kInfoSize{.text = "Size :{} Bytes !!!", .ends_after = 1, .pause_ms = 3000};
 
+// Why a module is not stamped.
+constexpr Message kWhyInfoCut{.blanks = 14, .text = "(its INFO chunk runs past the end of the module)", .ends_after = 1};
+constexpr Message kWhyNoMessage{
+    .blanks = 14, .text = "(it has no song message chunk, CMSG, first or behind INFO)", .ends_after = 1};
+constexpr Message kWhyMessageTooLong{
+    .blanks = 14, .text = "(its song message runs past the end of the module, or past 64 KB)", .ends_after = 1};
+
 constexpr SongMessageOpening kOpening{kDetected, offsetof(DmfFileHeader, title), sizeof(DmfFileHeader::title),
                                       sizeof(DmfFileHeader)};
 
@@ -103,6 +111,7 @@ bool extend_message(ModuleJob& job) {
   if (filler != 0) b[kChunkData] = 0;
   const uint32_t text = length + filler - 1;
   const uint32_t pad = text % kLine == 0 ? 0 : kLine - text % kLine;
+  tell_placement(job, format_messages::kDryMessageLines, lines.count(), (text + pad) / kLine + 1);
   put_le32(b + offsetof(DmfChunkHeader, length), static_cast<uint32_t>(length + filler + pad + kLine * lines.count()));
   return write_exact(job.fs, job.file.work, b, kChunkData + length + filler) &&
          (pad == 0 || write_exact(job.fs, job.file.work, kBlanks.data(), pad)) &&
@@ -120,14 +129,15 @@ uint8_t stamp_dmf(ModuleJob& job) {
   FileSystem& fs = job.fs;
   CurrentFile& file = job.file;
   uint8_t* b = job.buffer.data;
-  if (!open_song_message(job, kOpening)) return 0;
+  if (!open_song_message(job, kOpening)) return refuse(job, format_messages::kWhyHeaderCut);
   if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return 0;
-  if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return 0;
+  if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return refuse(job, format_messages::kWhyHeaderCut);
   const bool info = is_chunk(b, "INFO");
   const uint32_t info_length = info ? chunk_length(b) : 0;
-  if (info && !copy_info_chunk(job)) return 0;
+  if (info && !copy_info_chunk(job)) return refuse(job, kWhyInfoCut);
   // No message to take the lines.
-  if (!is_chunk(b, "CMSG") || !read_chunk_data(job, chunk_length(b))) return 0;
+  if (!is_chunk(b, "CMSG")) return refuse(job, kWhyNoMessage);
+  if (!read_chunk_data(job, chunk_length(b))) return refuse(job, kWhyMessageTooLong);
   if (message_carries_lines(b, job.lines[kDmf])) return report_already_stamped(job.con);
   // Only a module that is stamped needs checking afterwards.
   if (info) {

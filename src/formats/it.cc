@@ -22,6 +22,7 @@
 #include "core/module_type.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
@@ -32,6 +33,17 @@ namespace {
 constexpr Message kDetected{.color = kYellow, .text = "IT detected...", .ends_after = 2};
 constexpr Message kTitleAndCounts{.text = "{}   Samples: {}   Pattern: {}   Orders: {}", .ends_after = 2};
 constexpr Message kWorking{.color = kBrown, .text = "Working... "};
+// Why a module is not stamped.
+constexpr Message kWhyTables{
+    .blanks = 14, .text = "(its tables of orders and pointers run past its first 64 KB)", .ends_after = 1};
+constexpr Message kWhySampleHeader{
+    .blanks = 14, .text = "(a sample pointer points past the end, or at no sample header)", .ends_after = 1};
+constexpr Message kWhyMessageShared{
+    .blanks = 14, .text = "(its song message lies over another part of the module)", .ends_after = 1};
+constexpr Message kWhyMessageLong{
+    .blanks = 14, .text = "(its song message would grow past 8,000 bytes)", .ends_after = 1};
+constexpr Message kWhyTooLarge{
+    .blanks = 14, .text = "(the module is too large for a message behind its end)", .ends_after = 1};
 constexpr unsigned kCountWidth = 3;
 
 struct ItFileHeader {
@@ -89,6 +101,10 @@ constexpr size_t kMessageGap = 4;  // zero bytes in front of an appended message
 constexpr size_t kInstrumentHeaderSize = 554;
 constexpr uint8_t kSixteenBit = 0x02, kStereo = 0x04, kCompressed = 0x08;  // sample flags
 constexpr char kCr = '\r';
+// The line ends a message may use.
+constexpr std::string_view kCrAlone = "\r";
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kLf = "\n";
 
 uint16_t field16(const uint8_t* b, size_t at) { return le16(b + at); }
 
@@ -105,18 +121,18 @@ class ItStamping {
 
   uint8_t run() {
     show_module();
-    if (!read_tables() || !read_names()) return 0;
+    if (!read_tables() || !read_names()) return 0;  // the cause is noted
     // Names that end with the lines hold them, wherever the next lines
     // would go.
     if (carries_lines_in_names()) return report_already_stamped(job_.con);
     if (last_used_ + lines_.count() <= names_.size()) {
       lines_into_names();
     } else {
-      if (!read_message()) return 0;
+      if (!read_message()) return 0;  // the cause is noted
       if (carries_lines_in_message()) return report_already_stamped(job_.con);
       if (!lines_into_message()) return 0;
     }
-    return copy_with_patches() ? kStampedResult : 0;
+    return copy_with_patches() ? kStampedResult : refuse(job_, format_messages::kWhyNotWhole);
   }
 
  private:
@@ -135,7 +151,7 @@ class ItStamping {
 
   // The offset tables lie in the first read.
   bool read_tables() {
-    if (fs_.size(job_.file.module, &size_) != 0) return false;
+    if (fs_.size(job_.file.module, &size_) != 0) return fails(job_, format_messages::kWhyNotWhole);
     const size_t orders = field16(b_, offsetof(ItFileHeader, order_count));
     const size_t instruments = field16(b_, offsetof(ItFileHeader, instrument_count));
     const size_t samples = field16(b_, offsetof(ItFileHeader, sample_count));
@@ -144,7 +160,7 @@ class ItStamping {
     const size_t sample_table = instrument_table + 4 * instruments;
     const size_t pattern_table = sample_table + 4 * samples;
     tables_end_ = pattern_table + 4 * patterns;
-    if (tables_end_ > job_.file.first_read) return false;
+    if (tables_end_ > job_.file.first_read) return fails(job_, kWhyTables);
     for (size_t n = 0; n < samples; ++n) sample_at_.push_back(le32(b_ + sample_table + 4 * n));
     for (size_t n = 0; n < instruments; ++n) take_place(le32(b_ + instrument_table + 4 * n), kInstrumentHeaderSize);
     for (size_t n = 0; n < patterns; ++n) take_place(le32(b_ + pattern_table + 4 * n), 1);
@@ -183,8 +199,10 @@ class ItStamping {
   bool read_names() {
     for (uint64_t at : sample_at_) {
       uint8_t header[sizeof(ItSampleHeader)];
-      if (at < kHeaderSize || !read_at(at, header, sizeof(header))) return false;
-      if (std::memcmp(header, kSampleSignature.data(), kSampleSignature.size()) != 0) return false;
+      if (at < kHeaderSize || !read_at(at, header, sizeof(header)) ||
+          std::memcmp(header, kSampleSignature.data(), kSampleSignature.size()) != 0) {
+        return fails(job_, kWhySampleHeader);
+      }
       names_.emplace_back(reinterpret_cast<const char*>(header + kNameAt), kNameSize);
       take_place(at, sizeof(header));
       take_data_place(header);
@@ -201,6 +219,7 @@ class ItStamping {
   }
 
   void lines_into_names() {
+    tell_placement(job_, format_messages::kDrySampleNames, lines_.count(), last_used_ + 1);
     for (size_t i = 0; i < lines_.count(); ++i) {
       std::string name = lines_.lines[i];
       name.push_back('\0');
@@ -215,14 +234,14 @@ class ItStamping {
     old_length_ = (special & kMessageAttached) != 0 ? field16(b_, offsetof(ItFileHeader, message_length)) : 0;
     old_at_ = le32(b_ + offsetof(ItFileHeader, message_offset));
     if (old_length_ == 0) return true;
-    if (!message_stands_alone()) return false;
+    if (!message_stands_alone()) return fails(job_, kWhyMessageShared);
     std::string text(old_length_, '\0');
-    if (!read_at(old_at_, text.data(), old_length_)) return false;
+    if (!read_at(old_at_, text.data(), old_length_)) return fails(job_, format_messages::kWhyMessageCut);
     text_ = text.substr(0, text.find('\0'));
     if (text_.find("\r\n") != std::string::npos) {
-      line_end_ = "\r\n";
+      line_end_ = kCrLf;
     } else if (text_.find('\n') != std::string::npos && text_.find(kCr) == std::string::npos) {
-      line_end_ = "\n";
+      line_end_ = kLf;
     }
     return true;
   }
@@ -266,9 +285,10 @@ class ItStamping {
     if (!message.empty() && !ends_with_line_end()) message += line_end_;
     message += lines_text();
     message.push_back('\0');
-    if (message.size() > kMaxMessage) return false;
+    if (message.size() > kMaxMessage) return fails(job_, kWhyMessageLong);
     const uint64_t new_at = size_ + kMessageGap;
-    if (new_at > 0xFFFFFFFFu) return false;
+    if (new_at > 0xFFFFFFFFu) return fails(job_, kWhyTooLarge);
+    tell_placement(job_, format_messages::kDryMessageAdded, lines_.count(), 0);
     if (old_length_ > 0) patches_.push_back({old_at_, std::string(old_length_, '\0')});
     uint8_t field[4];
     put_le16(field, static_cast<uint16_t>(message.size()));
@@ -316,7 +336,7 @@ class ItStamping {
   size_t old_length_ = 0;
   uint64_t old_at_ = 0;
   std::string text_;  // the old message, up to its first NUL
-  std::string line_end_ = std::string(1, kCr);
+  std::string_view line_end_ = kCrAlone;
   std::vector<Patch> patches_;
   std::string tail_;
 };

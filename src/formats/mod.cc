@@ -92,6 +92,14 @@ constexpr Message kDetected{.color = kLightRed, .text = "MOD detected...", .ends
 constexpr Message kAfterTitle{.ends_after = 2};
 constexpr Message kCounts{.text = " Orders: {} Pattern: {}", .ends_after = 2};
 constexpr Message kWorking{.color = kRed, .text = "Working... "};
+// Why a module is not stamped.
+constexpr Message kWhyNoLayout{
+    .blanks = 14, .text = "(no MOD tag, and its bytes tell neither 15 nor 31 samples for sure)", .ends_after = 1};
+constexpr Message kWhySongTooLong{.blanks = 14, .text = "(its song is longer than 128 orders)", .ends_after = 1};
+constexpr Message kWhyNoiseRunner{
+    .blanks = 14, .text = "(libxmp reads it as a NoiseRunner module, which has no names)", .ends_after = 1};
+constexpr Message kWhyKnownByDigest{
+    .blanks = 14, .text = "(libxmp plays this very module by rules of its own: a change would be heard)", .ends_after = 1};
 
 NameSlotTable name_slots(const Layout& layout) {
   return {offsetof(ModHeader, samples), sizeof(ModSampleHeader), sizeof(ModSampleHeader::name), layout.samples};
@@ -366,9 +374,9 @@ uint8_t stamp_mod(ModuleJob& job) {
   show_title(con, block);
 
   const Layout* layout = find_layout(job);
-  if (layout == nullptr) return 0;
+  if (layout == nullptr) return refuse(job, kWhyNoLayout);
   const unsigned length = block[layout->song_length_at];
-  if (length > kMaxSongLength) return 0;
+  if (length > kMaxSongLength) return refuse(job, kWhySongTooLong);
   show(con, kCounts, {number_arg(length, 4), number_arg(highest_pattern(block, *layout, length), 4)});
   show(con, kWorking);
 
@@ -378,13 +386,14 @@ uint8_t stamp_mod(ModuleJob& job) {
                         .overwrite_allowed = !job.options.never_overwrite && layout != &kLayout15};
   NameSlotTable slots = name_slots(*layout);
   const OtherReading reading = layout == &kLayout31 ? other_reading(job) : OtherReading::kAsMod;
-  if (reading == OtherReading::kNoNames || reading == OtherReading::kByItsDigest) return 0;
+  if (reading == OtherReading::kNoNames) return refuse(job, kWhyNoiseRunner);
+  if (reading == OtherReading::kByItsDigest) return refuse(job, kWhyKnownByDigest);
   // UNIC names end in their fine-tune: the lines take the first 20 bytes.
   const StampLineList unic_lines = cut_lines(job.lines[kMod], kUnicNameWidth);
   if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
   const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
   if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, block, slots, lines, rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, block, slots, lines, rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

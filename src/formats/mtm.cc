@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/name_slots.h"
 #include "formats/stamper.h"
 
@@ -64,12 +65,12 @@ uint8_t stamp_mtm(ModuleJob& job) {
   write_nonzero_bytes(con, b + offsetof(MtmHeader, title), sizeof(MtmHeader::title));
   show(con, kCounts, {number_arg(slots.slots, 4), number_arg(b[offsetof(MtmHeader, last_pattern)], 4)});
   show(con, kWorking);
-  if (slots.end() > job.file.first_read) return 0;
+  if (slots.end() > job.file.first_read) return refuse(job, format_messages::kWhyNamesCut);
 
   // A blank name in slot 1 takes a line as well.
   const SlotRules rules{.examine_slot_1 = true, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[kMtm], rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

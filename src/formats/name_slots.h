@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/module_job.h"
 #include "core/stamp_lines.h"
 #include "platform/console.h"
 
@@ -41,7 +42,7 @@ struct SlotRules {
 // the last slots take them, and a table of fewer slots than lines gets its
 // every slot filled with the first lines (a table of no slots stays as it
 // is and is not stamped).
-bool place_stamp_lines(Console& con, uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
+bool place_stamp_lines(ModuleJob& job, uint8_t* block, const NameSlotTable& table, const StampLineList& lines,
                        const SlotRules& rules);
 
 // Whether the names up to the last used slot already end with the lines as

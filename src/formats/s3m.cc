@@ -23,6 +23,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
@@ -33,6 +34,26 @@ namespace {
 constexpr Message kDetected{.color = kLightGreen, .text = "S3M detected...", .ends_after = 2};
 constexpr Message kTitleAndCounts{.text = "{}   Samples: {}   Pattern: {}   Orders: {}", .ends_after = 2};
 constexpr Message kWorking{.color = kGreen, .text = "Working... "};
+// Why a module is not stamped.
+constexpr Message kWhyCounts{
+    .blanks = 14, .text = "(its order, instrument or pattern count is out of range)", .ends_after = 1};
+constexpr Message kWhyTables{
+    .blanks = 14, .text = "(its tables run past the end of the module or its first 64 KB)", .ends_after = 1};
+constexpr Message kWhyScattered{
+    .blanks = 14, .text = "(its instrument headers do not lie one behind the other)", .ends_after = 1};
+constexpr Message kWhyBlockMisplaced{
+    .blanks = 14, .text = "(its instrument headers lie over its tables or past its first 64 KB)", .ends_after = 1};
+constexpr Message kWhyDataInBlock{
+    .blanks = 14, .text = "(a pattern or a sample lies among its instrument headers)", .ends_after = 1};
+constexpr Message kWhyNameOutOfReach{
+    .blanks = 14, .text = "(a name to stamp lies past where a parapointer reaches)", .ends_after = 1};
+constexpr Message kWhyFrontTooLarge{
+    .blanks = 14, .text = "(its grown header and tables would pass 64 KB)", .ends_after = 1};
+constexpr Message kWhyPointerOverflow{
+    .blanks = 14, .text = "(a pattern, a sample or its special data would move past where its pointer reaches)",
+    .ends_after = 1};
+constexpr Message kWhySpecialInFront{
+    .blanks = 14, .text = "(its special data lie where the tables and instrument headers grow)", .ends_after = 1};
 constexpr unsigned kCountWidth = 3;
 
 // The module header. Its counts are 16-bit; the stamper takes only modules
@@ -195,24 +216,30 @@ bool patterns_and_samples_behind_block(const uint8_t* b, const Front& f) {
   return true;
 }
 
-bool read_front(const uint8_t* b, size_t size, Front* f) {
-  if (size < kHeaderSize) return false;
-  if (!counts_fit(b, f)) return false;
+// False, with the cause in `why`, when the front is not laid out as the
+// rebuild needs it.
+bool read_front(const uint8_t* b, size_t size, Front* f, const Message** why) {
+  auto fail = [why](const Message& cause) {
+    *why = &cause;
+    return false;
+  };
+  if (size < kHeaderSize) return fail(format_messages::kWhyHeaderCut);
+  if (!counts_fit(b, f)) return fail(kWhyCounts);
   f->instrument_table = kHeaderSize + f->orders;
   f->pattern_table = f->instrument_pointer_at(f->instruments + 1);
   const size_t pointers_end = f->pattern_pointer_at(f->patterns);
   f->tables_end = pointers_end + (f->panning ? kPanningTableSize : 0);
-  if (f->tables_end > size) return false;
+  if (f->tables_end > size) return fail(kWhyTables);
   f->first = instrument_pointer(b, *f, 1);
-  if (!instruments_contiguous(b, *f)) return false;
+  if (!instruments_contiguous(b, *f)) return fail(kWhyScattered);
   f->block_end = header_at(f->first, f->instruments);
   f->panning_in_block = f->panning && at_paragraph(f->first) < f->tables_end;
   const size_t tables_own_end = f->panning_in_block ? pointers_end : f->tables_end;
-  if (at_paragraph(f->first) < tables_own_end || f->block_end > size) return false;
+  if (at_paragraph(f->first) < tables_own_end || f->block_end > size) return fail(kWhyBlockMisplaced);
   // Kept as read: the rebuild moves the header it overlaps and may change it.
   if (f->panning_in_block) std::memcpy(f->panning_table.data(), b + pointers_end, kPanningTableSize);
   f->behind = f->block_end / kParagraph;
-  return patterns_and_samples_behind_block(b, *f);
+  return patterns_and_samples_behind_block(b, *f) || fail(kWhyDataInBlock);
 }
 
 // Instruments first to last take the lines; those beyond the old count are
@@ -304,9 +331,13 @@ bool sample_pointers_can_move(const uint8_t* b, const Front& f, size_t shift) {
   return true;
 }
 
-// False when the rebuilt front does not fit the buffer or a parapointer
-// cannot follow the move.
-bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
+// False, with the cause in `why`, when the rebuilt front does not fit the
+// buffer or a parapointer cannot follow the move.
+bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p, const Message** why) {
+  auto fail = [why](const Message& cause) {
+    *why = &cause;
+    return false;
+  };
   size_t grown_end = f.instrument_pointer_at(s.last + 1) + 2 * f.patterns + (f.panning ? kPanningTableSize : 0);
   // A panning table read inside the block goes in front of it.
   if (f.panning_in_block) grown_end = std::max(grown_end, f.tables_end);
@@ -314,15 +345,17 @@ bool plan_rebuild(const uint8_t* b, const Front& f, const Slots& s, Plan* p) {
   p->shift = kParagraphsPerInstrument * s.appended + p->room;
   p->new_first = f.first + p->room;
   p->front_size = header_at(p->new_first, s.total);
-  if (p->front_size > TransferBuffer::kSize) return false;
-  if (!pattern_pointers_can_move(b, f, p->shift) || !sample_pointers_can_move(b, f, p->shift)) return false;
+  if (p->front_size > TransferBuffer::kSize) return fail(kWhyFrontTooLarge);
+  if (!pattern_pointers_can_move(b, f, p->shift) || !sample_pointers_can_move(b, f, p->shift)) {
+    return fail(kWhyPointerOverflow);
+  }
   if ((b[kFlagsAt] & kSpecialDataFlag) == 0) return true;
   p->special = le16(b + kSpecialAt);
   // Special data in the paragraphs the rebuild writes (the parapointer
   // tables, the room and the instrument block) would be lost.
-  if (p->special >= f.instrument_table / kParagraph && p->special < f.behind) return false;
+  if (p->special >= f.instrument_table / kParagraph && p->special < f.behind) return fail(kWhySpecialInFront);
   p->special_moves = p->special != 0 && p->special >= f.behind;
-  return !(p->special_moves && p->special + p->shift > kHighestPointer);
+  return !(p->special_moves && p->special + p->shift > kHighestPointer) || fail(kWhyPointerOverflow);
 }
 
 // The old headers move up by the room, which is filled, and their
@@ -438,24 +471,29 @@ uint8_t stamp_s3m(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   show_module(job.con, b);
   Front f;
-  const bool front_read = read_front(b, job.file.first_read, &f);
+  const Message* why = nullptr;
+  const bool front_read = read_front(b, job.file.first_read, &f, &why);
   const StampLineList& lines = job.lines[kS3m];
   // Told before anything is written.
   if (front_read && carries_lines(b, f, lines)) return report_already_stamped(job.con);
-  if (!create_work_file(job) || !front_read) return 0;
+  if (!create_work_file(job)) return 0;
+  if (!front_read) return refuse(job, *why);
 
   Slots s;
   const Placement placement =
       place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
   if (placement == Placement::kWouldOverwrite) write_refusal(job.con);
+  if (placement == Placement::kNotStampable) return refuse(job, kWhyNameOutOfReach);
   if (placement != Placement::kPlaced) return 0;
   Plan p;
-  if (!plan_rebuild(b, f, s, &p)) return 0;
+  if (!plan_rebuild(b, f, s, &p, &why)) return refuse(job, *why);
 
   grow_front(b, f, s, p);
   ReplacedNames replaced;
+  replaced.place(job, format_messages::kDryInstrumentNames, lines.count(), s.first,
+                 s.appended > 0 ? f.instruments + 1 : 0);
   for (unsigned n = s.first; n <= std::min(s.last, f.instruments); ++n) replaced.note(b + name_at(b, f, n), kNameSize);
-  if (!write_lines(b, f, s, p, lines)) return 0;
+  if (!write_lines(b, f, s, p, lines)) return refuse(job, kWhyNameOutOfReach);
   replaced.show(job.con);
   move_sample_pointers(b, f, s, p);
   return write_front(job, f, p) ? kStampedResult : 0;

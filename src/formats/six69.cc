@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/name_slots.h"
 #include "formats/stamper.h"
 
@@ -62,13 +63,13 @@ uint8_t stamp_six69(ModuleJob& job) {
   write_nonzero_bytes(con, b + offsetof(Six69Header, message), kShownMessageSize);
   show(con, kCounts, {number_arg(slots.slots, 4), number_arg(b[offsetof(Six69Header, patterns)], 4)});
   show(con, kWorking);
-  if (slots.end() > job.file.first_read) return 0;
+  if (slots.end() > job.file.first_read) return refuse(job, format_messages::kWhyNamesCut);
 
   // Slot 1 is never looked at: it keeps its name, even a blank one, unless
   // the lines are written over names.
   const SlotRules rules{.examine_slot_1 = false, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[k669], rules)) return report_already_stamped(con);
-  return place_stamp_lines(con, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
 }
 
 }  // namespace plix

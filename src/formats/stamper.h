@@ -18,6 +18,7 @@
 
 #include "core/module_job.h"
 #include "core/module_type.h"
+#include "formats/messages.h"
 
 namespace plix {
 
@@ -46,6 +47,12 @@ struct Stamper {
 // overwrite names and that is forbidden: the refusal, in red, then light grey.
 void write_refusal(Console& con);
 
+// A module this stamper cannot stamp safely: the cause (a row of a message
+// table, with the text it names) is noted for the failure path, and 0 is
+// the result to return, or false the step's.
+uint8_t refuse(ModuleJob& job, const Message& why, std::string_view arg = {});
+bool fails(ModuleJob& job, const Message& why, std::string_view arg = {});
+
 // The module already carries this run's lines: the message, then
 // kAlreadyStampedResult to return.
 uint8_t report_already_stamped(Console& con);
@@ -57,11 +64,24 @@ class ReplacedNames {
  public:
   // A name about to be written over; a blank one is not told.
   void note(const uint8_t* name, size_t width);
+  // In a dry run: where the lines go, told before the names they write
+  // over. Lines 1 to `count` take the slots `where` names from `first` on;
+  // those from `appended_from` on (0: none) would be new.
+  void place(const ModuleJob& job, const format_messages::DryPlacement& where, size_t count, size_t first,
+             size_t appended_from = 0);
   void show(Console& con) const;
 
  private:
   std::vector<std::string> names_;
+  const format_messages::DryPlacement* where_ = nullptr;
+  size_t count_ = 0;
+  size_t first_ = 0;
+  size_t appended_from_ = 0;
 };
+
+// In a dry run: where the lines go, for a stamper that writes over no name.
+void tell_placement(const ModuleJob& job, const format_messages::DryPlacement& where, size_t count, size_t first,
+                    size_t appended_from = 0);
 
 // Module bytes shown on the console: every byte that is not 0.
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);

@@ -8,6 +8,7 @@
 #include "core/file_io.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/song_message.h"
 #include "formats/stamper.h"
 
@@ -67,14 +68,14 @@ bool probe_ult(const uint8_t* block, size_t size) {
 }
 
 uint8_t stamp_ult(ModuleJob& job) {
-  if (!open_song_message(job, kOpening)) return 0;
+  if (!open_song_message(job, kOpening)) return refuse(job, format_messages::kWhyHeaderCut);
   uint8_t* const count = job.buffer.data + offsetof(UltFileHeader, message_lines);
   const StampLineList& lines = job.lines[kUlt];
   const unsigned old_lines = *count;
   // The old message, read behind the header and copied as it is.
   uint8_t* const message = job.buffer.data + sizeof(UltFileHeader);
   const size_t message_size = sizeof(UltMessageLine) * old_lines;
-  if (!read_exact(job.fs, job.file.module, message, message_size)) return 0;
+  if (!read_exact(job.fs, job.file.module, message, message_size)) return refuse(job, format_messages::kWhyMessageCut);
   if (ends_with_stamp_lines(message, message_size, lines, sizeof(UltMessageLine))) {
     return report_already_stamped(job.con);
   }
@@ -82,6 +83,7 @@ uint8_t stamp_ult(ModuleJob& job) {
     show_limit_reached(job.con);
     return 0;
   }
+  tell_placement(job, format_messages::kDryMessageLines, lines.count(), old_lines + 1);
   *count = static_cast<uint8_t>(old_lines + lines.count());
   const bool stamped = write_exact(job.fs, job.file.work, job.buffer.data, sizeof(UltFileHeader)) &&
                        write_exact(job.fs, job.file.work, message, message_size) &&

@@ -29,6 +29,7 @@
 #include "core/options.h"
 #include "core/stamp_lines.h"
 #include "formats/formats.h"
+#include "formats/messages.h"
 #include "formats/stamped_names.h"
 #include "formats/stamper.h"
 
@@ -41,6 +42,18 @@ namespace {
 constexpr Message kDetected{.color = kLightMagenta, .text = "XM detected...", .ends_after = 2};
 constexpr Message kCounts{.text = " Samples:{}  Pattern:{}  Orders:{}", .ends_after = 2};
 constexpr Message kWorking{.color = kMagenta, .text = "Working... "};
+// Why a module is not stamped.
+constexpr Message kWhySongHeader{.blanks = 14, .text = "(the size of its song header is out of range)", .ends_after = 1};
+constexpr Message kWhyVersion{
+    .blanks = 14, .text = "(it is an XM of version {}: only version 1.04 is stamped)", .ends_after = 1};
+constexpr Message kWhyPatterns{
+    .blanks = 14, .text = "(a pattern runs past the end of the module, or its header is out of range)", .ends_after = 1};
+constexpr Message kWhyInstruments{
+    .blanks = 14, .text = "(an instrument or its sample data runs past the end of the module)", .ends_after = 1};
+constexpr Message kWhyNoChunks{
+    .blanks = 14, .text = "(the bytes behind its sample data are no tracker chunks, or run past the end)", .ends_after = 1};
+constexpr Message kWhyUnknownSetting{
+    .blanks = 14, .text = "(its XTPM chunk holds a setting with no value known for a new instrument)", .ends_after = 1};
 
 // The first 60 bytes of the module.
 struct XmFileHeader {
@@ -400,14 +413,17 @@ class XmStamping {
       : job_(job), fs_(job.fs), file_(job.file), b_(job.buffer.data), lines_(job.lines[kXm]) {}
 
   uint8_t run() {
-    if (!reopen_and_copy_file_header() || !read_song_header()) return 0;
+    if (!reopen_and_copy_file_header() || !read_song_header()) return refuse(job_, format_messages::kWhyHeaderCut);
     tell_counts();
-    if (!check_version() || !copy_song_header() || !copy_patterns()) return 0;
-    if (!find_final_blank_run()) return 0;
+    if (!check_version()) return refuse(job_, kWhyVersion, version_text());
+    if (!copy_song_header() || !copy_patterns()) return refuse(job_, kWhyPatterns);
+    if (!find_final_blank_run()) return refuse(job_, kWhyInstruments);
     if (carries_lines()) return report_already_stamped(job_.con);
     if (!decide_where_lines_go() || !chunks_can_follow()) return 0;
-    if (!copy_instruments_with_lines() || !append_empty_instruments() || !copy_chunks()) return 0;
-    if (!module_copied_whole() || !write_instrument_count()) return 0;
+    if (!copy_instruments_with_lines() || !append_empty_instruments() || !copy_chunks() || !module_copied_whole() ||
+        !write_instrument_count()) {
+      return refuse(job_, format_messages::kWhyNotWhole);
+    }
     replaced_.show(job_.con);
     return kStampedResult;
   }
@@ -435,7 +451,9 @@ class XmStamping {
     if (!in_->read(b_, kSizeField)) return false;
     const uint32_t header_size = le32(b_);
     if (!out_->write(b_, kSizeField)) return false;
-    if (header_size < kMinHeaderSize || header_size - kSizeField > TransferBuffer::kSize) return false;
+    if (header_size < kMinHeaderSize || header_size - kSizeField > TransferBuffer::kSize) {
+      return fails(job_, kWhySongHeader);
+    }
     header_rest_ = header_size - kSizeField;
     if (!in_->read(b_, header_rest_)) return false;
     song_length_ = le16(b_ + kSongLengthAt);
@@ -452,6 +470,11 @@ class XmStamping {
 
   // Older versions store the instruments before the patterns.
   bool check_version() const { return version_ == kVersion; }
+  // "1.02": the high byte, then the low one in two digits.
+  std::string version_text() const {
+    const std::string minor = std::to_string(version_ & 0xFF);
+    return std::to_string(version_ >> 8).append(minor.size() < 2 ? ".0" : ".").append(minor);
+  }
 
   bool copy_song_header() { return out_->write(b_, header_rest_); }
 
@@ -527,6 +550,7 @@ class XmStamping {
       }
     }
     last_ = first_ + count - 1;
+    replaced_.place(job_, format_messages::kDryInstrumentNames, count, first_, appended() > 0 ? instruments_ + 1 : 0);
     return true;
   }
 
@@ -539,9 +563,9 @@ class XmStamping {
     if (chunks_at_ >= module_size_) return true;
     in_->seek(chunks_at_);
     ChunkWalk scan(job_, *in_, nullptr, 0, module_size_, instruments_, 0);
-    if (!scan.walk()) return false;
+    if (!scan.walk()) return fails(job_, kWhyNoChunks);
     growth_ = scan.growth();
-    return appended() == 0 || scan.all_known();
+    return appended() == 0 || scan.all_known() || fails(job_, kWhyUnknownSetting);
   }
 
   // Back to the first instrument; from the first slot on, names take lines

@@ -25,6 +25,27 @@ inline constexpr Message kUntouched{
 // Why: the work file's name was taken, and what has it is left alone.
 inline constexpr Message kWorkNameTaken{
     .blanks = 14, .text = "({} is there already - it is left as it is)", .ends_after = 1};
+// Why, for the other causes found around the stamper; a stamper's own
+// causes are in its format's table, in the same form.
+inline constexpr Message kWhyFolderLocked{
+    .blanks = 14, .text = "(no permission to make a file in the folder of {})", .ends_after = 1};
+inline constexpr Message kWhyWorkNotMade{
+    .blanks = 14, .text = "(the work file {} could not be made - error {})", .ends_after = 1};
+inline constexpr Message kWhyDiskFull{
+    .blanks = 14, .text = "(the work file could not be written - is the disk full ?)", .ends_after = 1};
+inline constexpr Message kWhyWriteError{
+    .blanks = 14, .text = "(the work file could not be written - error {})", .ends_after = 1};
+inline constexpr Message kWhyReadError{.blanks = 14, .text = "({} could not be read - error {})", .ends_after = 1};
+inline constexpr Message kWhyChanged{.blanks = 14, .text = "({} changed while it was read)", .ends_after = 1};
+inline constexpr Message kWhyReadOnly{
+    .blanks = 14, .text = "({} is read-only - without a backup it is not deleted)", .ends_after = 1};
+inline constexpr Message kWhyOthers{
+    .blanks = 14, .text = "({} is another user's, and you may not write it)", .ends_after = 1};
+inline constexpr Message kWhyNotInPlace{
+    .blanks = 14, .text = "(the stamped module could not take the place of {} - error {})", .ends_after = 1};
+inline constexpr Message kWhyNotDeleted{.blanks = 14, .text = "({} could not be deleted - error {})", .ends_after = 1};
+inline constexpr Message kWhyNoBackup{
+    .blanks = 14, .text = "(the backup {} could not be made - error {})", .ends_after = 1};
 
 // W1 to W3: the extension check.
 inline constexpr Message kWrongExtension{.color = kLightGrey,

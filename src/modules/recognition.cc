@@ -11,6 +11,7 @@
 #include "modules/extension_check.h"
 #include "modules/messages.h"
 #include "modules/replacement.h"
+#include "platform/forwarding_file_system.h"
 
 namespace plix {
 
@@ -58,13 +59,92 @@ bool write_buffer(ModuleJob& job) {
 
 }  // namespace
 
+void OutcomeCounts::add(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kStamped: ++stamped; break;
+    case Outcome::kAlreadyStamped: ++already_stamped; break;
+    case Outcome::kNotStamped: ++not_stamped; break;
+    case Outcome::kNotTaken: ++not_taken; break;
+  }
+}
+
+void OutcomeCounts::add(const OutcomeCounts& other) {
+  stamped += other.stamped;
+  already_stamped += other.already_stamped;
+  not_stamped += other.not_stamped;
+  not_taken += other.not_taken;
+}
+
+namespace {
+
+// Why the module was not stamped, on one line, where a cause is known
+// that no message before told: an error of the host first, as it is what
+// made a step fail.
+void tell_why(ModuleJob& job) {
+  const CurrentFile& file = job.file;
+  Console& con = job.con;
+  const std::string error = std::to_string(file.io_error);
+  if (file.io_error != 0 && file.io_error_writing) {
+    if (file.io_error == kDosWriteFault) {
+      show(con, msg::kWhyDiskFull);
+    } else {
+      show(con, msg::kWhyWriteError, {text_arg(error)});
+    }
+  } else if (file.io_error != 0) {
+    show(con, msg::kWhyReadError, {text_arg(file.name + file.disk_ext), text_arg(error)});
+  } else if (file.work_error == kDosFileExists) {
+    show(con, msg::kWorkNameTaken, {text_arg(file.work_path())});
+  } else if (file.work_error == kDosAccessDenied) {
+    show(con, msg::kWhyFolderLocked, {text_arg(file.name + file.disk_ext)});
+  } else if (file.work_error != 0) {
+    show(con, msg::kWhyWorkNotMade, {text_arg(file.work_path()), text_arg(std::to_string(file.work_error))});
+  } else if (file.why != nullptr) {
+    show(con, *file.why, {text_arg(file.why_arg), text_arg(std::to_string(file.why_error))});
+  }
+}
+
+// The host's first error on the module or the work file, kept for the
+// failure path: the steps that meet it see only that a read or write
+// failed.
+class WatchedFiles : public ForwardingFileSystem {
+ public:
+  WatchedFiles(FileSystem& fs, CurrentFile& file) : ForwardingFileSystem(fs), file_(file) {}
+
+  int read(Handle h, void* buf, size_t n, size_t* got) override {
+    return watch(h, false, ForwardingFileSystem::read(h, buf, n, got));
+  }
+  int write(Handle h, const void* buf, size_t n, size_t* put) override {
+    const int error = ForwardingFileSystem::write(h, buf, n, put);
+    watch(h, true, error == 0 && *put < n ? kDosWriteFault : error);
+    return error;
+  }
+  int flush(Handle h) override { return watch(h, true, ForwardingFileSystem::flush(h)); }
+  int close(Handle h) override {
+    const int error = ForwardingFileSystem::close(h);
+    return h == file_.work ? watch(h, true, error) : error;
+  }
+
+ private:
+  int watch(Handle h, bool writing, int error) {
+    if (error != 0 && file_.io_error == 0 && h != kNoHandle && (h == file_.module || h == file_.work)) {
+      file_.io_error = error;
+      file_.io_error_writing = writing;
+    }
+    return error;
+  }
+
+  CurrentFile& file_;
+};
+
+}  // namespace
+
 void run_failure_path(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   show(con, msg::kNotStamped, {text_arg(file.name + file.disk_ext)});
   show(con, msg::kNotProcessed);
   show(con, msg::kUntouched);
-  if (file.work_name_taken) show(con, msg::kWorkNameTaken, {text_arg(file.work_path())});
+  tell_why(job);
   discard_work_file(job);
 }
 
@@ -89,7 +169,9 @@ Outcome recognize_module(ModuleJob& job) {
   Console& con = job.con;
   FileSystem& fs = job.fs;
   file.work_created = false;
-  file.work_name_taken = false;
+  file.work_error = 0;
+  file.why = nullptr;
+  file.io_error = 0;
   file.disk_ext = file.ext;
   file.saved_time_valid = false;
   const std::string shown = file.dir + file.name + file.ext;
@@ -131,6 +213,9 @@ Outcome recognize_module(ModuleJob& job) {
     file.module = kNoHandle;
   }
 
+  // From the stamper on, the host's errors are watched, to be told.
+  WatchedFiles watched_fs(fs, file);
+  ModuleJob watched{watched_fs, job.con, job.options, job.lines, job.buffer, file, job.backups_made};
   // Whatever ends the run from here on (a console that cannot be written),
   // the module stays whole and this module's work file goes.
   struct WorkFileGuard {
@@ -139,31 +224,31 @@ Outcome recognize_module(ModuleJob& job) {
     ~WorkFileGuard() {
       if (armed) discard_work_file(job);
     }
-  } guard{job};
+  } guard{watched};
 
-  const uint8_t result = stamper.stamp(job);
+  const uint8_t result = stamper.stamp(watched);
   if (result == kAlreadyStampedResult) {
     // Whatever the stamper made of a work file goes; the module stays.
     guard.armed = false;
-    discard_work_file(job);
+    discard_work_file(watched);
     return Outcome::kAlreadyStamped;
   }
   bool stamped = result == kStampedResult;
   if (stamped) {
     switch (stamper.after_stamp) {
       case AfterStamp::kWriteBufferThenFinish:
-        stamped = write_buffer(job) && finish_module(job);
+        stamped = write_buffer(watched) && finish_module(watched);
         break;
       case AfterStamp::kFinish:
-        stamped = finish_module(job);
+        stamped = finish_module(watched);
         break;
       case AfterStamp::kReplace:
-        stamped = replace_module(job);
+        stamped = replace_module(watched);
         break;
     }
   }
   guard.armed = false;
-  if (!stamped) run_failure_path(job);
+  if (!stamped) run_failure_path(watched);
   return stamped ? Outcome::kStamped : Outcome::kNotStamped;
 }
 

@@ -21,6 +21,18 @@ enum class Outcome : uint8_t {
   kAlreadyStamped,
 };
 
+// How many files came to each end, for the run's summary.
+struct OutcomeCounts {
+  uint64_t stamped = 0;
+  uint64_t already_stamped = 0;
+  uint64_t not_stamped = 0;
+  uint64_t not_taken = 0;
+
+  void add(Outcome outcome);
+  void add(const OutcomeCounts& other);
+  uint64_t files() const { return stamped + already_stamped + not_stamped + not_taken; }
+};
+
 // Works on job.file's dir, name and ext (set by the caller; ext may change
 // to the one the module is stamped under).
 Outcome recognize_module(ModuleJob& job);

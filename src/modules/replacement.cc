@@ -58,11 +58,11 @@ BackupName backup_name_for(FileSystem& fs, std::string_view dir, std::string_vie
 }
 
 void note_backup(FileSystem& fs, Console& con, std::string_view dir, const BackupName& backup,
-                 std::string_view spelling, BackupsMade* own) {
+                 std::string_view spelling, BackupsMade* own, bool tell_first) {
   if (!spelling.empty()) fs.respell(backup.path, spelling);
   FileId id;
   if (own != nullptr && fs.identify(backup.path, &id) == 0) own->add(id);
-  if (backup.first) return;
+  if (backup.first && !tell_first) return;
   const std::string name = backup.path.substr(dir.size());
   const std::string host = fs.host_spelling(backup.path);
   if (host.empty() || dos_upper(host) == name) {
@@ -97,7 +97,10 @@ bool finish_module(ModuleJob& job) {
   // it was read must not be replaced by what was read of it.
   uint64_t at = 0;
   uint64_t size = 0;
-  if (job.fs.tell(file.module, &at) != 0 || job.fs.size(file.module, &size) != 0 || at != size) return false;
+  if (job.fs.tell(file.module, &at) != 0 || job.fs.size(file.module, &size) != 0 || at != size) {
+    note_why(file, msg::kWhyChanged, file.name + file.disk_ext);
+    return false;
+  }
   return replace_module(job);
 }
 
@@ -106,7 +109,7 @@ bool finish_module(ModuleJob& job) {
 // stable storage before the module is given up, and it takes the module's
 // name in one atomic rename over it (the backup being a second name of the
 // old module). Where that cannot be done the module is kept as it was and
-// false sends the file through the failure path.
+// false sends the file through the failure path, with the cause noted.
 bool replace_module(ModuleJob& job) {
   FileSystem& fs = job.fs;
   CurrentFile& file = job.file;
@@ -124,10 +127,15 @@ bool replace_module(ModuleJob& job) {
   const std::string module = file.module_path();
   const std::string work = file.work_path();
   const std::string target = file.dir + file.name + file.ext;
+  const std::string shown = file.name + file.disk_ext;
+  auto refused = [&file](const Message& why, std::string_view arg, int error = 0) {
+    note_why(file, why, arg, error);
+    return false;
+  };
   // A module of another owner that this process may not write is not given
   // up, not even for a backup, and no old backup goes for it.
   bool writable = false;
-  if (fs.may_write(module, &writable) != 0 || !writable) return false;
+  if (fs.may_write(module, &writable) != 0 || !writable) return refused(msg::kWhyOthers, shown);
 
   // A module's backup goes beside the archive work directory when the
   // module is a member; a per-file one replaces nothing.
@@ -145,35 +153,40 @@ bool replace_module(ModuleJob& job) {
     }
   }
 
+  const std::string backup_shown = backup.path.substr(std::min(dir.size(), backup.path.size()));
   if (file.ext == file.disk_ext) {
     bool linked = false;
     bool moved = false;
     if (keep_backup) {
       linked = fs.link(module, backup.path) == 0;
       // A host without second names: the module moves to its backup name.
-      if (!linked && fs.rename(module, backup.path) != 0) return false;
+      if (!linked) {
+        if (const int failed = fs.rename(module, backup.path)) return refused(msg::kWhyNoBackup, backup_shown, failed);
+      }
       moved = !linked;
     } else if (is_read_only(fs, module)) {
-      return false;  // a read-only module cannot be deleted
+      return refused(msg::kWhyReadOnly, shown);  // a read-only module cannot be deleted
     }
-    if (fs.take_place(work, target, moved ? backup.path : module) != 0) {
+    if (const int failed = fs.take_place(work, target, moved ? backup.path : module)) {
       if (linked) fs.remove(backup.path);
       if (moved) fs.rename(backup.path, module);
-      return false;
+      return refused(msg::kWhyNotInPlace, shown, failed);
     }
   } else {
     // A new extension: the stamped module appears under its new name before
     // the old one goes.
-    if (!keep_backup && is_read_only(fs, module)) return false;
-    if (fs.take_place(work, target, module) != 0) return false;
+    if (!keep_backup && is_read_only(fs, module)) return refused(msg::kWhyReadOnly, shown);
+    if (const int failed = fs.take_place(work, target, module)) return refused(msg::kWhyNotInPlace, shown, failed);
     const int gone = keep_backup ? fs.rename(module, backup.path) : fs.remove(module);
     if (gone != 0) {
       fs.rename(target, work);
-      return false;
+      return keep_backup ? refused(msg::kWhyNoBackup, backup_shown, gone) : refused(msg::kWhyNotDeleted, shown, gone);
     }
   }
   // A per-file backup takes the letter case the stamped module kept.
-  if (keep_backup) note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own);
+  if (keep_backup) {
+    note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own, job.options.dry_run);
+  }
 
   // Marked for the next backup, where the host keeps such a mark.
   uint8_t attr = 0;

@@ -35,9 +35,10 @@ BackupName backup_name_for(FileSystem& fs, std::string_view dir, std::string_vie
 
 // Once the file has become its backup: it takes the letter case of
 // `spelling` (a host spelling of the module or archive; "" keeps it), a
-// single backup is noted in `own`, and a name other than the first is told.
+// single backup is noted in `own`, and a name other than the first is told
+// (with `tell_first`, in a dry run, the first too).
 void note_backup(FileSystem& fs, Console& con, std::string_view dir, const BackupName& backup,
-                 std::string_view spelling, BackupsMade* own);
+                 std::string_view spelling, BackupsMade* own, bool tell_first = false);
 
 // Every name of the sequence is taken: why no backup can be kept.
 void tell_no_backup_name(Console& con, std::string_view stem);

@@ -54,6 +54,10 @@ class Console {
   // what becomes of the run. Later output is dropped.
   void on_write_failure(std::function<void()> handler) { write_failure_ = std::move(handler); }
 
+  // The pauses after messages are left out from now on (the user asked).
+  void skip_pauses() { pauses_ = false; }
+  bool pauses() const { return pauses_; }
+
  protected:
   void report_write_failure() {
     if (write_failure_) write_failure_();
@@ -61,6 +65,7 @@ class Console {
 
  private:
   std::function<void()> write_failure_;
+  bool pauses_ = true;
 };
 
 // Writes n right-aligned in a field of `width` columns; a wider number is

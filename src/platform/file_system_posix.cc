@@ -588,7 +588,7 @@ namespace {
 HostPath resolve_uncached(std::string_view dos_path, bool for_new) {
   dos_path = strip_drive(dos_path);
   HostPath out;
-  if (!dos_path.empty() && is_separator(dos_path[0])) out.dir = "/";
+  if (!dos_path.empty() && is_separator(dos_path[0])) out.dir.push_back('/');
   const std::vector<std::string_view> parts = components_of(dos_path);
   if (parts.empty()) return out;
   for (size_t i = 0; i + 1 < parts.size(); ++i) out.dir = join(out.dir, match_component(out.dir, parts[i], false).name);

@@ -28,12 +28,20 @@ PosixHost::PosixHost() {
   fs_ = std::make_unique<PosixFileSystem>();
   process_ = std::make_unique<PosixProcess>();
   console_ = std::make_unique<PosixConsole>();
+  errors_ = std::make_unique<PosixConsole>(2);
 }
 
 PosixHost::~PosixHost() = default;
 
-Host PosixHost::host() { return Host{*fs_, *process_, *console_}; }
+Host PosixHost::host() {
+  Host host{*fs_, *process_, *console_};
+  host.errors = errors_.get();
+  return host;
+}
 
-void PosixHost::finish() { console_->finish(); }
+void PosixHost::finish() {
+  console_->finish();
+  errors_->finish();
+}
 
 }  // namespace plix

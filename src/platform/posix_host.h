@@ -11,7 +11,7 @@ class PosixFileSystem;
 class PosixProcess;
 class PosixConsole;
 
-// Owns the three POSIX services; host() hands them to a run.
+// Owns the POSIX services; host() hands them to a run.
 class PosixHost {
  public:
   PosixHost();
@@ -24,6 +24,7 @@ class PosixHost {
   std::unique_ptr<PosixFileSystem> fs_;
   std::unique_ptr<PosixProcess> process_;
   std::unique_ptr<PosixConsole> console_;
+  std::unique_ptr<PosixConsole> errors_;
 };
 
 }  // namespace plix

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+
 #include "core/options.h"
 #include "platform/dos_names.h"
 
@@ -15,32 +17,54 @@ ParamKind kind_of(const std::string& param) {
   if (param == "--") return ParamKind::kEndOfSwitches;
   if (!param.empty() && param[0] == '@') return ParamKind::kConfig;
   if (!param.empty() && param[0] == '/') return is_path(param) ? ParamKind::kOperand : ParamKind::kSwitch;
+  if (param.starts_with("--") || short_option(param) != nullptr) return ParamKind::kOption;
   if (param.size() >= 2 && param[0] == '-') return ParamKind::kSwitch;
   return ParamKind::kOperand;
 }
 
-void apply_switch(const std::string& param, OptionSet* options) {
+// The DOS rules: the second letter, and NO_MOD_SIG from the second
+// character on; "-h" is help, not a switch.
+void apply_dos_switch(const std::string& param, OptionSet* options) {
   if (param.size() >= 2 && (param[0] == '/' || param[0] == '-')) {
-    switch (dos_upper(param.substr(1, 1))[0]) {
-      case 'B':
-        options->per_file_backups = true;
-        options->single_backup = false;
-        break;
-      case 'S':
-        options->single_backup = true;
-        options->per_file_backups = false;
-        break;
-      case 'A': options->archives_enabled = false; break;
-      case 'M': options->modules_only = true; break;
-      case 'D': options->never_overwrite = true; break;
-      case 'C': options->always_convert = true; break;
-      case 'X': options->diagnostics = true; break;
-      case 'R': options->recursive = true; break;
-      default: break;
-    }
+    if (const OptionSpec* spec = dos_letter_option(dos_upper(param.substr(1, 1))[0])) apply_option(spec->id, options);
   }
   if (param.size() >= 2 && dos_upper(param.substr(1)) == "NO_MOD_SIG") options->mod_signature_required = false;
-  if (param == "--recursive") options->recursive = true;
+}
+
+// One long option or short form; `next` is the parameter behind it, if
+// any, which a value may come from. True when that parameter was taken.
+bool read_option(const std::string& param, const std::string* next, CommandLine* out) {
+  const OptionSpec* spec = short_option(param);
+  std::string value;
+  bool has_value = false;
+  if (spec == nullptr) {
+    const size_t equals = param.find('=');
+    spec = long_option(std::string_view(param).substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    has_value = equals != std::string::npos;
+    if (has_value) value = param.substr(equals + 1);
+  }
+  auto fail = [&](UsageError::Kind kind, std::string option) {
+    if (!out->error) out->error = UsageError{kind, std::move(option), spec ? long_spelling(*spec) : ""};
+  };
+  if (spec == nullptr) {
+    fail(UsageError::Kind::kUnknown, param);
+    return false;
+  }
+  bool took_next = false;
+  const std::string name = std::string("--").append(spec->long_name);
+  if (spec->value.empty() && has_value) fail(UsageError::Kind::kTakesNoValue, name);
+  if (!spec->value.empty() && !has_value && next != nullptr) {
+    value = *next;
+    took_next = true;
+  }
+  if (!spec->value.empty() && value.empty()) fail(UsageError::Kind::kNeedsValue, name);
+  if (out->info == InfoRequest::kNone) {
+    if (spec->id == OptionId::kHelp) out->info = InfoRequest::kHelp;
+    if (spec->id == OptionId::kVersion) out->info = InfoRequest::kVersion;
+  }
+  out->options.push_back(spec->id);
+  out->values.push_back(std::move(value));
+  return took_next;
 }
 
 }  // namespace
@@ -48,15 +72,18 @@ void apply_switch(const std::string& param, OptionSet* options) {
 CommandLine read_command_line(const std::vector<std::string>& params) {
   CommandLine out;
   out.params = params;
+  out.kinds.reserve(params.size());
   bool ended = false;
-  for (const std::string& param : params) {
-    ParamKind kind = ended ? ParamKind::kOperand : kind_of(param);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const ParamKind kind = ended ? ParamKind::kOperand : kind_of(params[i]);
     if (kind == ParamKind::kEndOfSwitches) ended = true;
-    if (kind == ParamKind::kSwitch && out.info == InfoRequest::kNone) {
-      if (param == "--help") out.info = InfoRequest::kHelp;
-      if (param == "--version") out.info = InfoRequest::kVersion;
-    }
     out.kinds.push_back(kind);
+    if (kind != ParamKind::kOption) continue;
+    const std::string* next = i + 1 < params.size() ? &params[i + 1] : nullptr;
+    if (read_option(params[i], next, &out)) {
+      out.kinds.push_back(ParamKind::kOptionValue);
+      ++i;
+    }
   }
   return out;
 }
@@ -70,22 +97,34 @@ std::vector<std::string> CommandLine::operands() const {
   return out;
 }
 
+bool CommandLine::asks(OptionId id) const { return std::find(options.begin(), options.end(), id) != options.end(); }
+
 std::vector<std::string> CommandLine::config_names() const {
   std::vector<std::string> out;
+  size_t option = 0;
   for (size_t i = 0; i < params.size(); ++i) {
     if (kinds[i] == ParamKind::kConfig) out.push_back(params[i].substr(1));
+    if (kinds[i] != ParamKind::kOption) continue;
+    if (options[option] == OptionId::kConfig) out.push_back(values[option]);
+    ++option;
   }
   return out;
 }
 
 void apply_switches(const CommandLine& command_line, OptionSet* options) {
-  if (command_line.params.size() < 2) return;
+  const bool dos_pass = command_line.params.size() >= 2;
+  size_t option = 0;
   for (size_t i = 0; i < command_line.params.size(); ++i) {
     const ParamKind kind = command_line.kinds[i];
     if (kind == ParamKind::kEndOfSwitches) return;
+    if (kind == ParamKind::kOption) {
+      apply_option(command_line.options[option++], options);
+      continue;
+    }
+    if (!dos_pass || kind == ParamKind::kOptionValue) continue;
     const std::string& param = command_line.params[i];
     if (kind == ParamKind::kOperand && is_path(param)) continue;
-    apply_switch(param, options);
+    apply_dos_switch(param, options);
   }
 }
 

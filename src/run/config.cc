@@ -100,29 +100,76 @@ constexpr NamedValue kPackers[] = {{"ARJ", kPackArj}, {"ZIP", kPackZip}, {"RAR",
 constexpr NamedValue kUnpackers[] = {{"PACKER", kUnpackPacker}, {"GUS", kUnpackGus}};
 
 // A whole number of seconds, 1 to 999,999 (eleven days); anything else
-// leaves the setting as it was.
-void set_seconds(std::string_view value, unsigned* field) {
+// leaves the setting as it was, and false tells so.
+bool set_seconds(std::string_view value, unsigned* field) {
   constexpr size_t kMostDigits = 6;
-  if (value.empty() || value.size() > kMostDigits) return;
+  if (value.empty() || value.size() > kMostDigits) return false;
   unsigned seconds = 0;
   for (char c : value) {
-    if (c < '0' || c > '9') return;
+    if (c < '0' || c > '9') return false;
     seconds = seconds * 10 + static_cast<unsigned>(c - '0');
   }
-  if (seconds != 0) *field = seconds;
+  if (seconds == 0) return false;
+  *field = seconds;
+  return true;
 }
 
+// False when the value is none of the table's: the setting stays.
 template <size_t N>
-void set_from(const NamedValue (&table)[N], const std::string& value, uint8_t* field) {
+bool set_from(const NamedValue (&table)[N], const std::string& value, uint8_t* field) {
   for (const NamedValue& entry : table) {
-    if (value == entry.name) *field = entry.value;
+    if (value != entry.name) continue;
+    *field = entry.value;
+    return true;
+  }
+  return false;
+}
+
+// A tab shown as a word: it is no blank, so a keyword holding one is none.
+std::string with_tabs_shown(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t') {
+      out.append(msg::kShownTab);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void tell_config_note(Console& con, const std::string& name, uint64_t number, const ConfigNote& note) {
+  const std::string text = with_tabs_shown(note.text);
+  const MessageArg shown = note.text_is_pc ? module_text_arg(text) : host_name_arg(text);
+  const MessageArg file = host_name_arg(name);
+  const MessageArg line = number_arg(number);
+  const MessageArg keyword = text_arg(note.keyword);
+  using K = ConfigNote::Kind;
+  switch (note.kind) {
+    case K::kNone: break;
+    case K::kNoKeyword: show(con, msg::kConfigNoKeyword, {file, line, shown}); break;
+    case K::kLeadingBlank: show(con, msg::kConfigLeadingBlank, {file, line, shown}); break;
+    case K::kNoText: show(con, msg::kConfigNoText, {file, line, keyword}); break;
+    case K::kCut: show(con, msg::kConfigCut, {file, line, keyword, number_arg(note.width), shown}); break;
+    case K::kSurplus: show(con, msg::kConfigSurplus, {file, line, keyword}); break;
+    case K::kUnknownValue: show(con, msg::kConfigUnknownValue, {file, line, keyword, shown}); break;
+    case K::kBadSeconds: show(con, msg::kConfigBadSeconds, {file, line, shown}); break;
+    case K::kNoCommentFile: show(con, msg::kConfigNoCommentFile, {file, line, shown}); break;
+    case K::kMaskCut: show(con, msg::kConfigMaskCut, {file, line, shown}); break;
   }
 }
 
 }  // namespace
 
 bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* options, StampLines* lines,
-                       Heap* heap) {
+                       Heap* heap, ConfigNote* note) {
+  ConfigNote ignored;
+  if (note == nullptr) note = &ignored;
+  *note = ConfigNote{};
+  auto tell = [note](ConfigNote::Kind kind, std::string_view text = {}) {
+    note->kind = kind;
+    note->text = std::string(text);
+  };
   // Only the first 255 characters of a line count, but for the paths of
   // UTILS and COMMENT, which hold any host path.
   const std::string_view line = whole_line.substr(0, kMaxLine);
@@ -132,7 +179,12 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
   const std::string_view raw_value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
   const std::string_view whole_value =
       blank == std::string_view::npos ? std::string_view() : whole_line.substr(blank + 1);
-  if (keyword.empty()) return true;
+  note->keyword = keyword;
+  if (keyword.empty()) {
+    // An empty line, or one of blanks only, says nothing.
+    if (line.find_first_not_of(' ') != std::string_view::npos) tell(ConfigNote::Kind::kLeadingBlank, line);
+    return true;
+  }
 
   for (ModuleType type : kKeywordOrder) {
     if (keyword == kModuleTypes[type].keyword) {
@@ -141,7 +193,21 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
       const std::optional<std::string> pc_text = kModuleTypes[type].encoding == TextEncoding::kLatin1
                                                      ? utf8_to_latin1(whole_value)
                                                      : utf8_to_cp437(whole_value);
-      lines->add(type, pc_text ? std::string_view(*pc_text) : raw_value, heap);
+      const std::string_view value = pc_text ? std::string_view(*pc_text) : raw_value;
+      const size_t width = (*lines)[type].width;
+      if (value.empty()) {
+        tell(ConfigNote::Kind::kNoText);
+      } else if ((*lines)[type].count() >= kMaxStampLines) {
+        tell(ConfigNote::Kind::kSurplus);
+      } else if (value.size() > width) {
+        // Each character of the converted text is one of the value's.
+        size_t kept = 0;
+        for (size_t n = 0; pc_text && n < width; ++n) kept += utf8_char_length(whole_value.substr(kept));
+        tell(ConfigNote::Kind::kCut, pc_text ? whole_value.substr(0, kept) : value.substr(0, width));
+        note->text_is_pc = !pc_text;
+        note->width = width;
+      }
+      lines->add(type, value, heap);
       return true;
     }
   }
@@ -153,6 +219,8 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
       options->archiver_dir = value;
     } else if (!value.empty() && !fs.find(value, kMaskFiles).empty()) {
       options->comment_file = value;
+    } else {
+      tell(ConfigNote::Kind::kNoCommentFile, whole_value);
     }
     return true;
   }
@@ -169,21 +237,29 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
   } else if (keyword == "MODS_ONLY") {
     options->modules_only = true;
   } else if (keyword == "PACK") {
-    set_from(kPackers, value, &options->packer);
+    if (!set_from(kPackers, value, &options->packer)) tell(ConfigNote::Kind::kUnknownValue, raw_value);
   } else if (keyword == "UNPACK") {
-    set_from(kUnpackers, value, &options->unpacker);
+    if (!set_from(kUnpackers, value, &options->unpacker)) tell(ConfigNote::Kind::kUnknownValue, raw_value);
   } else if (keyword == "ARC_SPEC") {
-    options->member_mask = cut(file_part(value), 8);
+    const std::string mask = file_part(value);
+    options->member_mask = cut(mask, 8);
+    if (mask.size() > 8) tell(ConfigNote::Kind::kMaskCut, options->member_mask);
   } else if (keyword == "DONT_KILL") {
     options->never_overwrite = true;
   } else if (keyword == "CONVERT") {
     options->always_convert = true;
+  } else if (keyword == "NO_PAUSE") {
+    options->no_pause = true;
   } else if (keyword == "CHILD_TIMEOUT") {
-    set_seconds(value, &options->child_timeout);
+    if (!set_seconds(value, &options->child_timeout)) tell(ConfigNote::Kind::kBadSeconds, raw_value);
   } else {
+    bool known = false;
     for (const FormatSwitch& format : kFormatSwitches) {
-      if (keyword == format.keyword) options->format_enabled[format.type] = false;
+      if (keyword != format.keyword) continue;
+      options->format_enabled[format.type] = false;
+      known = true;
     }
+    if (!known) tell(ConfigNote::Kind::kNoKeyword, line.substr(0, blank));
   }
   return true;
 }
@@ -198,16 +274,25 @@ void refuse_long_path(Console& con, std::string_view path) {
 void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search, const std::string& name,
                         bool found, OptionSet* options, StampLines* lines, Heap* heap) {
   std::string dir;
+  // Where the file was looked for, to be told when it is nowhere.
+  std::vector<std::string> looked_for;
   if (name == "PLIX.CFG") {
-    found = find_program(fs, name, options->archiver_dir, search.path_variable, &dir, kHostPathMax);
+    std::vector<std::string> folders;
+    found = find_program(fs, name, options->archiver_dir, search.path_variable, &dir, kHostPathMax, &folders);
     // Last, the user's own settings folder.
+    if (!search.user_dir.empty()) folders.emplace_back(search.user_dir);
     if (!found && !search.user_dir.empty() && !fs.find(std::string(search.user_dir) + name, kMaskFiles).empty()) {
       found = true;
       dir = search.user_dir;
     }
+    for (const std::string& folder : folders) looked_for.push_back(folder + name);
+  } else {
+    looked_for = search.missing;
   }
   if (!found) {
     show(con, msg::kConfigNotFound);
+    if (!looked_for.empty()) show(con, msg::kConfigLookedFor);
+    for (const std::string& path : looked_for) show(con, msg::kConfigPlace, {host_name_arg(path)});
     show(con, msg::kProgramTerminated);
     end_run(170);
   }
@@ -222,7 +307,11 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
   LineReader reader(fs, h);
   std::string line;
   bool paths_fit = true;
-  while (paths_fit && reader.next(&line)) paths_fit = apply_config_line(fs, line, options, lines, heap);
+  ConfigNote note;
+  for (uint64_t number = 1; paths_fit && reader.next(&line); ++number) {
+    paths_fit = apply_config_line(fs, line, options, lines, heap, &note);
+    if (paths_fit) tell_config_note(con, name, number, note);
+  }
   fs.close(h);
   if (reader.failed()) severe();
   if (!paths_fit) refuse_long_path(con, line.substr(line.find(' ') + 1));  // the line holds a blank

@@ -1,6 +1,8 @@
 #include "run/main_block.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -16,11 +18,13 @@
 #include "core/stamp_lines.h"
 #include "modules/recognition.h"
 #include "platform/dos_names.h"
+#include "platform/dry_run_file_system.h"
 #include "platform/heap.h"
 #include "platform/interruption.h"
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
+#include "run/option_table.h"
 #include "run/program_search.h"
 
 namespace plix {
@@ -41,6 +45,13 @@ constexpr size_t kListNodeSize = 13 + 4;
 
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
 constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
+
+// 1234567 as "1,234,567".
+std::string with_thousands(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
@@ -81,21 +92,30 @@ class MainBlock {
       // Its copy of the parameters goes before the work: a shell glob may
       // name thousands of files.
       const CommandLine command_line = read_command_line(params);
+      if (command_line.error) {
+        refuse_usage(command_line.error);
+        return kUsageErrorLevel;
+      }
       if (command_line.info == InfoRequest::kVersion) {
         show(con_, msg::kVersion);
         return 0;
       }
+      if (command_line.info == InfoRequest::kHelp) {
+        write_help();
+        return 0;
+      }
       write_banner();
-      if (params.empty() || command_line.info == InfoRequest::kHelp) {
+      if (params.empty()) {
         write_usage();
-        return params.empty() ? 255 : 0;
+        return 255;
       }
       find_alternative_config(command_line);
       const std::string path_variable = host_.process.path_variable();
       const std::string user_dir = host_.process.user_config_dir();
-      read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir}, config_name_, config_found_, &options_,
-                         &lines_, &heap_);
+      read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir, missing_configs_}, config_name_,
+                         config_found_, &options_, &lines_, &heap_);
       apply_switches(command_line, &options_);
+      if (options_.no_pause) con_.skip_pauses();
       operands = command_line.operands();
     }
     // No operand is one empty pattern, which matches nothing.
@@ -114,6 +134,40 @@ class MainBlock {
     return exit_level_;
   }
 
+  // On standard error, so that standard output stays the report of the
+  // run: the counts that are not 0, once any file was met.
+  void write_summary() {
+    if (host_.errors == nullptr || counts_.files() == 0) return;
+    // The run is over: output that fails now changes its level no more
+    // than the last flush at the exit does.
+    con_.on_write_failure(nullptr);
+    con_.flush();
+    Console& err = *host_.errors;
+    const bool dry = options_.dry_run;
+    show(err, dry ? msg::kSummaryDryRun : msg::kSummary);
+    const struct {
+      uint64_t count;
+      const Message& one;
+      const Message& many;
+    } parts[] = {
+        {counts_.stamped, dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped,
+         dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped},
+        {counts_.already_stamped, msg::kSummaryAlready, msg::kSummaryAlready},
+        {counts_.not_stamped, msg::kSummaryNotStamped, msg::kSummaryNotStamped},
+        {archives_, msg::kSummaryArchive, msg::kSummaryArchives},
+        {counts_.not_taken, msg::kSummarySkippedOne, msg::kSummarySkipped},
+    };
+    bool first = true;
+    for (const auto& part : parts) {
+      if (part.count == 0) continue;
+      if (!first) show(err, msg::kSummaryBetween);
+      first = false;
+      show(err, part.count == 1 ? part.one : part.many, {text_arg(with_thousands(part.count))});
+    }
+    show(err, msg::kLineEnd);
+    err.flush();
+  }
+
  private:
   void write_banner() {
     for (const Message& line : {msg::kBannerTitle, msg::kBannerCredit, msg::kBannerRemark, msg::kBannerContact}) {
@@ -128,6 +182,28 @@ class MainBlock {
     show(con_, msg::kUsageEnd);
   }
 
+  // The Linux usage, its option lines from the option table.
+  void write_help() {
+    for (const Message& line : msg::kHelpHead) show(con_, line);
+    for (const OptionSpec& spec : kOptionTable) {
+      std::string spellings = all_spellings(spec);
+      spellings.resize(std::max(spellings.size() + 1, msg::kHelpOptionColumn), ' ');
+      show(con_, msg::kHelpOption, {text_arg(spellings), text_arg(spec.help)});
+    }
+    for (const Message& line : msg::kHelpTail) show(con_, line);
+  }
+
+  // On standard error, nothing else shown.
+  void refuse_usage(const UsageError& error) {
+    if (host_.errors == nullptr) return;
+    const Message* what = &msg::kUnknownOption;
+    if (error.kind == UsageError::Kind::kTakesNoValue) what = &msg::kOptionTakesNoValue;
+    if (error.kind == UsageError::Kind::kNeedsValue) what = &msg::kOptionNeedsValue;
+    show(*host_.errors, *what, {host_name_arg(error.option), text_arg(error.usage)});
+    show(*host_.errors, msg::kTryHelp);
+    host_.errors->flush();
+  }
+
   // A missing @ file is never made good by a later one that exists.
   void find_alternative_config(const CommandLine& command_line) {
     for (const std::string& name : command_line.config_names()) {
@@ -135,6 +211,7 @@ class MainBlock {
       config_name_ = dos_upper(fs_.dos_path_of(name));
       if (!fs_.find(config_name_, kMaskFiles).empty()) return;
       config_found_ = false;
+      if (!name.empty()) missing_configs_.push_back(name);
     }
   }
 
@@ -149,6 +226,7 @@ class MainBlock {
 
   void write_notices() {
     show(con_, msg::kNotices);
+    if (options_.dry_run) show(con_, msg::kDryRun);
     if (options_.per_file_backups) show(con_, msg::kPerFileBackups);
     if (options_.single_backup) show(con_, msg::kSingleBackup);
     if (!options_.mod_signature_required) {
@@ -328,7 +406,9 @@ class MainBlock {
       file.long_name = it->long_name;
       Outcome outcome = recognize_module(job);
       // Archive handling may be switched off by an earlier archive.
-      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level);
+      bool archive = false;
+      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
+      if (!archive) counts_.add(outcome);
       if (outcome == Outcome::kNotStamped) *level = 1;
       if (outcome == Outcome::kNotTaken) {
         show(con_, msg::kUnknownType);
@@ -348,10 +428,22 @@ class MainBlock {
   }
 
   // A file no module type takes may be an archive. A module inside that
-  // was not stamped counts as for a loose module.
-  Outcome process_archive(ModuleJob& job, uint8_t* level) {
-    ArchiveJob archive{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
-    const ArchiveResult result = check_archive(archive);
+  // was not stamped counts as for a loose module; one stamped inside an
+  // archive that is not packed again was stamped in vain, and the archive
+  // counts as not stamped.
+  Outcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
+    ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
+    const ArchiveResult result = check_archive(archive_job);
+    *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
+    if (*archive) {
+      ++archives_;
+      OutcomeCounts members = result.members;
+      if (result.outcome == ArchiveOutcome::kNotRepacked) {
+        members.stamped = 0;
+        ++members.not_stamped;
+      }
+      counts_.add(members);
+    }
     if (result.member_not_stamped) *level = 1;
     switch (result.outcome) {
       case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
@@ -393,8 +485,11 @@ class MainBlock {
   ArchiverLocations archivers_;
   std::string config_name_ = "PLIX.CFG";
   bool config_found_ = true;
+  std::vector<std::string> missing_configs_;  // @ files that were not there
   std::string dir_;
   uint8_t exit_level_ = 0;
+  OutcomeCounts counts_;  // loose files, and the members of archives
+  uint64_t archives_ = 0;
   bool line_open_ = false;  // M2 was written and no line end has followed
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
@@ -405,15 +500,25 @@ class MainBlock {
 
 }  // namespace
 
-int run_plix(Host& host, const std::vector<std::string>& params) {
+int run_plix(Host& real_host, const std::vector<std::string>& params) {
+  // A dry run works on a file system that keeps every change to itself.
+  const bool dry_run = read_command_line(params).asks(OptionId::kDryRun);
+  std::optional<DryRunFileSystem> kept;
+  if (dry_run) kept.emplace(real_host.fs);
+  Host host{dry_run ? static_cast<FileSystem&>(*kept) : real_host.fs, real_host.process, real_host.console,
+            real_host.errors, real_host.heap_growth_limit};
   MainBlock main_block(host);
+  int level = 0;
   try {
-    return main_block.run(params);
+    level = main_block.run(params);
   } catch (const EndRun& end) {
     const int signal = stop_requested();
     if (signal != 0 && end.level == stop_level(signal)) main_block.stopped();
-    return end.level;
+    level = end.level;
   }
+  // Also after a run that ended early: what it did is told.
+  main_block.write_summary();
+  return level;
 }
 
 }  // namespace plix

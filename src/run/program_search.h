@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -12,9 +13,11 @@ namespace plix {
 // True when found. `prefix` is set to the directory prefix where the file
 // was found in the archiver directory or along PATH (cut to `limit`), and
 // left as it is when the file is in the current directory. `path` is PATH in
-// DOS form (elements separated by ';').
+// DOS form (elements separated by ';'). `looked_in`, if given, gets each
+// folder looked in, in order, as the user would write it ("./" for the
+// current one).
 bool find_program(FileSystem& fs, std::string_view name, std::string_view archiver_dir, std::string_view path,
-                  std::string* prefix, size_t limit);
+                  std::string* prefix, size_t limit, std::vector<std::string>* looked_in = nullptr);
 
 // An archiver program, which plix runs: never from the current directory
 // or a relative PATH element (a folder of downloads may carry a program of

@@ -179,9 +179,13 @@ TEST(ToolRuns, AFullDiskIsTheSevereCode) {
       {kArjM, "", "mods", 5},
       {kLhaM, "", "mods", 3},
   };
+  std::string skipped;
   for (const auto& row : table) {
     SCOPED_TRACE(std::string(row.step.program) + " " + std::to_string(row.code));
-    if (!row.step.packs && row.copy.empty()) continue;  // no RAR without the corpus
+    if (!row.step.packs && row.copy.empty()) {
+      skipped = "no corpus, so no RAR archive: RAR.EXE on a full disk is not tried";
+      continue;
+    }
     Place place(row.step, row.copy);
     const std::optional<SmallDiskRun> small =
         run_on_small_disk(place / row.mounted, 16384, [] {}, row.step.program, place.root(), row.step.tail);
@@ -190,6 +194,7 @@ TEST(ToolRuns, AFullDiskIsTheSevereCode) {
     EXPECT_EQ(small->left, Strings{});
     place.expect_unchanged();
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fixtures/module_builders.h"
@@ -336,7 +337,8 @@ TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   // State 1: this archive only.
   BinaryRun r = run({"SONGS.ARJ", "SONGS.ZIP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\n" + missing + "                     This archive will not be processed !!!!!\n\n"),
+  EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\n" + missing + "                     This archive will not be processed !!!!!\n"
+                       "           (ARJ.EXE could not be found)\n\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Stamping of Archive done...OK !!"), std::string::npos);  // SONGS.ZIP
@@ -349,7 +351,8 @@ TEST_F(ArchiveRun, TheArchiverCheckInItsTwoStates) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Processing: SONGS.ZIP\n\n" + missing +
                        "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
-                       "                (The error would occur with every other archive !)\n\n"),
+                       "                (The error would occur with every other archive !)\n"
+                       "           (ARJ.EXE could not be found)\n\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Processing: SONGS.ARJ\n\nFile-Type unknown / Processing not possible or disabled !!!"),
@@ -611,6 +614,56 @@ TEST_F(ArchiveRun, MessagesInTheirColours) {
                        "              No more Archives will be processed !!!\n"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+}  // namespace plix::testing
+namespace plix::testing {
+namespace {
+
+// A dry run unpacks a copy of the archive and stamps its members in the
+// work directory, runs no packer and leaves the folder as it was: the
+// archive, its date, its backup's name free, no work names.
+TEST_F(ArchiveRun, ADryRunUnpacksACopyAndPacksNothing) {
+  config("PACK ARJ\n");
+  write_text(dir / "SONGS.BAK", "an old backup");
+  const BinaryRun r = run({"SONGS.ZIP", "/B", "-n"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_NE(r.out.find("\nProcessing: PLIXTMP.$$$\\SONG.MOD\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RePacking of modules:\n\nARJ.EXE would pack the members into SONGS.ARJ (dry run: not run)\n"
+                       "\n          Backup kept as SONGS.BA1\n\nStamping of Archive done...OK !!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "SONGS.ZIP"), archive_bytes("SONGS.ZIP"));
+  EXPECT_EQ(mtime("SONGS.ZIP"), 946684800);
+  EXPECT_EQ(read_text(dir / "SONGS.BAK"), "an old backup");
+  EXPECT_FALSE(exists(dir / "SONGS.ARJ"));
+  EXPECT_FALSE(exists(dir / "SONGS.BA1"));
+  expect_no_work_names();
+  EXPECT_EQ(r.err, "plix: dry run, nothing changed: 1 would be stamped, 1 archive, 1 other file skipped\n");
+}
+
+// A work directory that was there is left as it was: empty, it stays; with
+// files in it, a dry run does not clear it and leaves the archive alone.
+TEST_F(ArchiveRun, ADryRunLeavesAWorkDirectoryThatWasThere) {
+  config("PACK SAME\n");
+  ASSERT_EQ(mkdir((dir / "PLIXTMP.$$$").c_str(), 0755), 0);
+  BinaryRun r = run({"SONGS.ZIP", "-n"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(exists(dir / "PLIXTMP.$$$"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "PLIXTMP.$$$"), {}), 0);
+  write_text(dir / "PLIXTMP.$$$/LEFT.MOD", "left by an earlier run");
+  unlink((dir / "log").c_str());
+  r = run({"SONGS.ZIP", "-n"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PLIXTMP.$$$ holds files, which a dry run does not delete !!\n"
+                       "                     This archive will not be processed !!!!!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_text(dir / "PLIXTMP.$$$/LEFT.MOD"), "left by an earlier run");
+  EXPECT_FALSE(exists(dir / "log"));
+  EXPECT_FALSE(exists(dir / "PLIXARC.$$$"));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 class MarkingConsole : public RecordingConsole {
  public:
   void write(std::string_view text) override { log_.append(text); }
-  void write_module_text(std::string_view bytes) override { log_ += "[" + std::string(bytes) + "]"; }
-  void write_host_name(std::string_view bytes) override { log_ += "|" + std::string(bytes) + "|"; }
-  void set_color(uint8_t color) override { log_ += "<" + std::to_string(color) + ">"; }
-  void pause(unsigned ms) override { log_ += "{" + std::to_string(ms) + "ms}"; }
+  void write_module_text(std::string_view bytes) override { log_.append("[").append(bytes).append("]"); }
+  void write_host_name(std::string_view bytes) override { log_.append("|").append(bytes).append("|"); }
+  void set_color(uint8_t color) override { log_.append("<").append(std::to_string(color)).append(">"); }
+  void pause(unsigned ms) override { log_.append("{").append(std::to_string(ms)).append("ms}"); }
   const std::string& log() const { return log_; }
 
  private:

@@ -239,9 +239,15 @@ TEST_F(LinuxCommand, TheEndOfTheSwitches) {
 TEST_F(LinuxCommand, HelpAndVersion) {
   const BinaryRun usage = run_binary(dir.path(), {}, kNoPath);
   ASSERT_EQ(usage.status, 255);
+  EXPECT_NE(usage.out.find("Usage: PLIX.EXE [path\\]file.ext [@file.cfg] [/parameter(s)]"), std::string::npos);
+  // --help and -h give the Linux usage alone, and no run.
+  module("song.mod");
   const BinaryRun help = run_binary(dir.path(), {"*.mod", "--help"}, kNoPath);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage.out);
+  EXPECT_TRUE(help.out.starts_with("Usage: plix [OPTION]... [FILE|DIR|PATTERN]...\n")) << help.out;
+  EXPECT_TRUE(help.out.ends_with("\nSee plix(1).\n"));
+  EXPECT_EQ(stamps_in(dir / "song.mod"), 0);
+  EXPECT_EQ(run_binary(dir.path(), {"-h"}, kNoPath).out, help.out);
   const BinaryRun version = run_binary(dir.path(), {"--version"}, kNoPath);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "plix 3.01\n");
@@ -337,7 +343,7 @@ TEST_F(LinuxCommand, Utf8StampLinesShowInTrackers) {
 TEST_F(LinuxCommand, TenThousandFilesInOneFolderAreAllListed) {
   constexpr int kFiles = 10000;
   for (int i = 0; i < kFiles - 2; ++i) {
-    const std::string path = dir / ("F" + std::to_string(i) + ".DAT");
+    const std::string path = dir / std::string("F").append(std::to_string(i)).append(".DAT");
     write_text(path, "");
     ASSERT_EQ(truncate(path.c_str(), 8193), 0);
   }

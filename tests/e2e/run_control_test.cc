@@ -64,18 +64,29 @@ TEST(RunControl, ColoursOnlyWhenForced) {
 TEST(RunControl, MissingConfigurationEndsWith170) {
   TempDir dir;
   make_file(dir / "SONG.MOD", 9000);
-  const std::string expected = kBanner + "\n                     Config-File could not be found !!! \n\n\n.....program terminated !\n";
-  for (const auto& params : std::vector<std::vector<std::string>>{
-           {"*.*"},
-           {"*.*", "@other.cfg"},
-           // A missing @ file is not made good by a later one that exists.
-           {"@missing.cfg", "@other.cfg", "*.*"},
-           {"@"},
-       }) {
-    if (params.size() == 3) write_text(dir / "OTHER.CFG", "MOD  x\n");
-    const BinaryRun run = run_binary(dir.path(), params, kNoPath);
-    EXPECT_EQ(run.status, 170) << params[0];
-    EXPECT_EQ(run.out, expected) << params[0];
+  // Every place looked in is named, in order.
+  auto expected = [](const std::vector<std::string>& places) {
+    std::string text = kBanner + "\n                     Config-File could not be found !!! \n";
+    if (!places.empty()) text += "                     Looked for as:\n";
+    for (const std::string& place : places) text += "                       " + place + "\n";
+    return text + "\n\n.....program terminated !\n";
+  };
+  const struct {
+    std::vector<std::string> params;
+    std::vector<std::string> places;
+  } cases[] = {
+      {{"*.*"}, {"./PLIX.CFG", "/nonexistent-plix-path/PLIX.CFG", "/nonexistent-config/plix/PLIX.CFG"}},
+      {{"*.*", "@other.cfg"}, {"other.cfg"}},
+      // A missing @ file is not made good by a later one that exists.
+      {{"@missing.cfg", "@other.cfg", "*.*"}, {"missing.cfg"}},
+      {{"@"}, {}},
+  };
+  for (const auto& c : cases) {
+    if (c.params.size() == 3) write_text(dir / "OTHER.CFG", "MOD  x\n");
+    const BinaryRun run =
+        run_binary(dir.path(), c.params, {{"PATH", "/nonexistent-plix-path"}, {"XDG_CONFIG_HOME", "/nonexistent-config"}});
+    EXPECT_EQ(run.status, 170) << c.params[0];
+    EXPECT_EQ(run.out, expected(c.places)) << c.params[0];
   }
   EXPECT_EQ(read_text(dir / "SONG.MOD"), std::string(9000, 'x'));
 }
@@ -135,20 +146,22 @@ TEST(RunControl, ModulesOnlyKeepsLeadingPartsOfKnownExtensions) {
   for (const char* name : {"A.M", "B.S3", "C.DAT", "D.ZOO", "E.ZI"}) make_file(dir / name, 9000);
   // E.ZI is taken for an archive; with no archiver found anywhere, the
   // first archive stops all further ones.
-  const std::string no_archivers =
-      "\nProcessing: E.ZI\n\n"
-      "\a                 The required Archiver could not be found !!!!\n"
-      "           (Please check settings PACK & UNPACK in the Config-File !!!)\n"
-      "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
-      "                (The error would occur with every other archive !)\n\n\n";
+  auto no_archivers = [](const std::string& missing) {
+    return "\nProcessing: E.ZI\n\n"
+           "\a                 The required Archiver could not be found !!!!\n"
+           "           (Please check settings PACK & UNPACK in the Config-File !!!)\n"
+           "\n                       NO MORE ARCHIVES WILL BE STAMPED !!!!!\n"
+           "                (The error would occur with every other archive !)\n"
+           "           (" + missing + " could not be found)\n\n\n";
+  };
   BinaryRun run = run_binary(dir.path(), {"*.*"}, kNoPath);
-  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("B.S3") + unknown_file("A.M") + "\n");
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers("ARJ.EXE") + unknown_file("B.S3") + unknown_file("A.M") + "\n");
   // With the universal unpacker and a packer of its own, .ZOO is listed too;
   // with /A no archive extension is.
   write_text(dir / "PLIX.CFG", "MOD  x\nMODS_ONLY\nUNPACK GUS\nPACK ARJ\nUTILS /nonexistent-plix-utils/\n");
   run = run_binary(dir.path(), {"*.*"}, kNoPath);
-  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers + unknown_file("D.ZOO") + unknown_file("B.S3") +
-                         unknown_file("A.M") + "\n");
+  EXPECT_EQ(run.out, kBanner + kConfigUsed + no_archivers("GUS.EXE, ARJ.EXE") + unknown_file("D.ZOO") +
+                         unknown_file("B.S3") + unknown_file("A.M") + "\n");
   run = run_binary(dir.path(), {"*.*", "/A"}, kNoPath);
   EXPECT_EQ(run.out, kBanner + kConfigUsed + unknown_file("B.S3") + unknown_file("A.M") + "\n");
 }

@@ -14,6 +14,9 @@
 
 #include "fixtures/module_builders.h"
 #include "formats/stamp_run.h"
+#include "core/options.h"
+#include "core/stamp_lines.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace plix::testing {
@@ -23,6 +26,19 @@ namespace {
 constexpr size_t kFirst = 3, kStride = 6, kWidth = 4;
 constexpr uint8_t kOther = 0xA5;  // every byte that is no name
 const std::string kRefusal = "\n\n          Module will not be stamped, Sample-Lines would be overwritten !\n";
+
+// What place_stamp_lines is handed: a job with a recording console, in a
+// real run or a dry one.
+struct SlotJob {
+  explicit SlotJob(bool dry_run = false) { options.dry_run = dry_run; }
+  MemoryFileSystem fs;
+  RecordingConsole con;
+  OptionSet options;
+  StampLines lines;
+  TransferBuffer buffer;
+  CurrentFile file;
+  ModuleJob job{fs, con, options, lines, buffer, file};
+};
 
 std::string padded(const std::string& text) {
   std::string line = text;
@@ -119,8 +135,9 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
     for (size_t i = 0; i < c.chosen.size(); ++i) {
       std::memcpy(want.data() + table.first + table.stride * (c.chosen[i] - 1), padded(c.lines[i]).data(), kWidth);
     }
-    RecordingConsole con;
-    const bool placed = place_stamp_lines(con, bytes.data(), table, line_list(c.lines),
+    SlotJob slot_job;
+    RecordingConsole& con = slot_job.con;
+    const bool placed = place_stamp_lines(slot_job.job, bytes.data(), table, line_list(c.lines),
                                           {.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed});
     EXPECT_EQ(placed, !c.chosen.empty());
     EXPECT_TRUE(bytes == want) << "bytes other than the chosen names changed, or a chosen name is wrong";
@@ -134,6 +151,24 @@ TEST(NameSlots, PlacesLinesBehindTheLastUsedSlot) {
   }
 }
 
+// In a dry run the same bytes change in the buffer, and where the lines
+// go is told before the names they write over.
+TEST(NameSlots, ADryRunTellsWhereTheLinesGo) {
+  const NameSlotTable table{kFirst, kStride, kWidth, 3};
+  std::vector<uint8_t> bytes = table_bytes(table, {"a", "b", "c"});
+  SlotJob slot_job(true);
+  ASSERT_TRUE(place_stamp_lines(slot_job.job, bytes.data(), table, line_list({"L1", "L2"}),
+                                {.examine_slot_1 = true, .overwrite_allowed = true}));
+  EXPECT_EQ(slot_job.con.text(),
+            "\n          Lines 1 to 2 would take the sample names 2 to 3"
+            "\n          Replaced: \"b\"\n          Replaced: \"c\"\n");
+  std::vector<uint8_t> one = table_bytes(table, {"a", "", ""});
+  SlotJob single(true);
+  ASSERT_TRUE(place_stamp_lines(single.job, one.data(), table, line_list({"L1"}),
+                                {.examine_slot_1 = true, .overwrite_allowed = true}));
+  EXPECT_EQ(single.con.text(), "\n          Line 1 would take the sample name 2\n");
+}
+
 // What place_stamp_lines wrote is carried; none of the tables carried the
 // lines before.
 TEST(NameSlots, WhatIsPlacedIsCarried) {
@@ -143,8 +178,8 @@ TEST(NameSlots, WhatIsPlacedIsCarried) {
     const SlotRules rules{.examine_slot_1 = c.examine_slot_1, .overwrite_allowed = c.overwrite_allowed};
     std::vector<uint8_t> bytes = table_bytes(table, c.names);
     EXPECT_FALSE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
-    RecordingConsole con;
-    if (!place_stamp_lines(con, bytes.data(), table, line_list(c.lines), rules)) continue;
+    SlotJob slot_job;
+    if (!place_stamp_lines(slot_job.job, bytes.data(), table, line_list(c.lines), rules)) continue;
     EXPECT_TRUE(carries_stamp_lines(bytes.data(), table, line_list(c.lines), rules));
   }
 }

@@ -73,7 +73,7 @@ TEST(Six69Stamper, LinesGoBehindTheLastUsedName) {
 TEST(Six69Stamper, PrintsTheMessageStartSamplesAndPatterns) {
   S669Spec recipe;
   // 45 bytes are shown, zero bytes skipped: "A" and 41 dots, not the "B".
-  recipe.message = "A" + std::string(3, '\0') + std::string(41, '.') + "B";
+  recipe.message = std::string("A").append(3, '\0').append(41, '.').append("B");
   recipe.samples = 8;
   recipe.patterns = 6;
   const StampRun got = stamp(fixtures::build_669(recipe), numbered_lines(1), false);

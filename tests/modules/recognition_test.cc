@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "fixtures/module_builders.h"
@@ -88,7 +89,8 @@ TEST(FailurePath, ReportsLeavesTheModuleAndKeepsEarlierStamps) {
   const std::string report =
       "\n\a                   B.MOD COULD NOT BE STAMPED CORRECTLY !!!\n"
       "                      THE MODULE WILL NOT BE PROCESSED !!!!\a\n"
-      "                       (The module remains untouched !!!)\n";
+      "                       (The module remains untouched !!!)\n"
+      "              (its song is longer than 128 orders)\n";
   EXPECT_NE(box.con.text().find("plix fixture\n\n" + report + "\n\nProcessing: A.MOD"), std::string::npos)
       << box.con.text();
   EXPECT_EQ(fixtures::read_file(box.path("A.MOD")), bad);
@@ -170,6 +172,74 @@ TEST(Recognition, OpenOrFirstReadFailureEndsTheRunWithTheError) {
     EXPECT_EQ(box.con.text().find("Processing: A.MOD"), std::string::npos);
     EXPECT_EQ(fixtures::read_file(box.path("B.MOD")), module);
     EXPECT_EQ(box.dir.names(), (std::vector<std::string>{"A.MOD", "B.MOD", "PLIX.CFG"}));
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
+
+namespace plix::testing {
+namespace {
+
+// Every cause of a module not stamped is told, on one line behind the
+// failure path's three, and the module stays as it was.
+TEST(FailurePath, EveryCauseIsTold) {
+  fixtures::ModSpec recipe;
+  recipe.sample_lengths = {40000, 40000};  // more than the first read: the rest is copied
+  const Bytes song = fixtures::build_mod(recipe);
+  ASSERT_GT(song.size(), 65535u);
+  struct Case {
+    const char* what;
+    std::function<void(Sandbox&)> prepare;
+    std::vector<std::string> switches;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", [](Sandbox& box) { box.fs.fail_from(FsOp::kWrite, 1, kDosWriteFault, "PLIX$$$.TMP"); }, {},
+       "(the work file could not be written - is the disk full ?)"},
+      {"a write refused", [](Sandbox& box) { box.fs.fail_call(FsOp::kWrite, 2, kDosAccessDenied, "PLIX$$$.TMP"); }, {},
+       "(the work file could not be written - error 5)"},
+      {"a short write", [](Sandbox& box) { box.fs.cut_short(FsOp::kWrite, 1, 10, "PLIX$$$.TMP"); }, {},
+       "(the work file could not be written - is the disk full ?)"},
+      {"a flush that fails", [](Sandbox& box) { box.fs.fail_call(FsOp::kFlush, 1, kDosWriteFault); }, {},
+       "(the work file could not be written - is the disk full ?)"},
+      {"a read of the rest", [](Sandbox& box) { box.fs.fail_call(FsOp::kRead, 2, kDosReadFault, "SONG.MOD"); }, {},
+       "(SONG.MOD could not be read - error 100)"},
+      {"a folder not writable", [](Sandbox& box) { box.fs.fail_call(FsOp::kCreate, 1, kDosAccessDenied); }, {},
+       "(no permission to make a file in the folder of SONG.MOD)"},
+      {"the work file's name taken", [](Sandbox& box) { write_text(box.path("PLIX$$$.TMP"), "mine"); }, {},
+       "(PLIX$$$.TMP is there already - it is left as it is)"},
+      {"another error making it", [](Sandbox& box) { box.fs.fail_call(FsOp::kCreate, 1, kDosTooManyOpenFiles); }, {},
+       "(the work file PLIX$$$.TMP could not be made - error 4)"},
+      {"a read-only module", [](Sandbox& box) { ASSERT_EQ(chmod(box.path("SONG.MOD").c_str(), 0444), 0); }, {},
+       "(SONG.MOD is read-only - without a backup it is not deleted)"},
+      {"another user's module", [](Sandbox& box) { box.fs.fail_call(FsOp::kMayWrite, 1); }, {},
+       "(SONG.MOD is another user's, and you may not write it)"},
+      {"no place taken", [](Sandbox& box) { box.fs.fail_call(FsOp::kTakePlace, 1, kDosAccessDenied); }, {},
+       "(the stamped module could not take the place of SONG.MOD - error 5)"},
+      {"no backup made",
+       [](Sandbox& box) {
+         box.fs.fail_call(FsOp::kLink, 1, kDosAccessDenied);
+         box.fs.fail_call(FsOp::kRename, 1, kDosAccessDenied);
+       },
+       {"/B"},
+       "(the backup SONG.BAK could not be made - error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    write_text(box.path("PLIX.CFG"), "MOD  stamped\n");
+    fixtures::write_file(box.path("SONG.MOD"), song);
+    c.prepare(box);
+    std::vector<std::string> params{"SONG.MOD"};
+    params.insert(params.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(box.run(params), 1);
+    EXPECT_NE(box.con.text().find("                       (The module remains untouched !!!)\n"
+                                  "              " + c.why + "\n"),
+              std::string::npos)
+        << box.con.text();
+    EXPECT_EQ(fixtures::read_file(box.path("SONG.MOD")), song);
+    EXPECT_FALSE(exists(box.path("SONG.BAK")));
   }
 }
 

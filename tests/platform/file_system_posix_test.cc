@@ -38,7 +38,7 @@ std::string read_all(FileSystem& fs, Handle h) {
 // The content of `path` seen through open_read, or the error as "#n".
 std::string content(FileSystem& fs, const std::string& path) {
   Handle h = kNoHandle;
-  if (int e = fs.open_read(path, &h)) return "#" + std::to_string(e);
+  if (int e = fs.open_read(path, &h)) return std::string("#").append(std::to_string(e));
   std::string out = read_all(fs, h);
   fs.close(h);
   return out;
@@ -577,7 +577,7 @@ TEST_F(PosixFileSystemTest, ALookupFollowsEveryChangeOfTheDirectory) {
   const std::string song = dir.path("box/SONG.MOD");
   EXPECT_EQ(content(fs, song), "old");
   ASSERT_EQ(fs.rename(song, dir.path("box/SONG.BAK")), kDosOk);
-  EXPECT_EQ(content(fs, song), "#" + std::to_string(kDosFileNotFound));
+  EXPECT_EQ(content(fs, song), std::string("#").append(std::to_string(kDosFileNotFound)));
   ASSERT_EQ(write_file(fs, song, "new"), kDosOk);
   EXPECT_EQ(content(fs, song), "new");
   EXPECT_EQ(content(fs, dir.path("box/SONG.BAK")), "old");
@@ -598,7 +598,7 @@ TEST_F(PosixFileSystemTest, ALookupFollowsEveryChangeOfTheDirectory) {
   const std::string alias = dir.path("box/BALLZS~1.MOD");
   EXPECT_EQ(content(fs, alias), "ballz");
   ASSERT_EQ(fs.rename(alias, dir.path("box/BALLZ.BAK")), kDosOk);
-  EXPECT_EQ(content(fs, alias), "#" + std::to_string(kDosFileNotFound));
+  EXPECT_EQ(content(fs, alias), std::string("#").append(std::to_string(kDosFileNotFound)));
   EXPECT_EQ(content(fs, dir.path("box/BALLZ.BAK")), "ballz");
 }
 
@@ -1005,7 +1005,7 @@ TEST_F(PosixFileSystemTest, OwnDirectoryIsAPlainDirectoryOfThisUser) {
   const std::pair<const char*, int> table[] = {
       {"MINE", kDosOk}, {"LINK", kDosAccessDenied}, {"FILE", kDosAccessDenied}, {"NONE", kDosFileNotFound}};
   for (const auto& [name, state] : table) EXPECT_EQ(fs.own_directory(dir.dos(name)), state) << name;
-  if (!testing::may_become_other_users()) return;
+  if (!testing::may_become_other_users()) GTEST_SKIP() << "only root can make a directory of another owner";
   dir.mkdir("theirs");
   ASSERT_EQ(::chown(dir.path("theirs").c_str(), kOtherUid, kOtherGid), 0);
   EXPECT_EQ(fs.own_directory(dir.dos("THEIRS")), kDosAccessDenied);

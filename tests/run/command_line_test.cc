@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/options.h"
 
 namespace plix {
 namespace {
+
+// The fields the switches set.
+auto effects(const OptionSet& o) {
+  return std::make_tuple(o.per_file_backups, o.single_backup, o.archives_enabled, o.modules_only, o.never_overwrite,
+                         o.always_convert, o.recursive, o.diagnostics, o.mod_signature_required);
+}
 
 OptionSet switched(const std::vector<std::string>& params) {
   OptionSet options;
@@ -42,9 +50,82 @@ TEST(Switches, RecursiveAsSlashRDashRAndTheLongOption) {
     EXPECT_TRUE(switched({param, "x"}).recursive) << param;
   }
   for (const std::vector<std::string>& params : std::vector<std::vector<std::string>>{
-           {"--RECURSIVE", "x"}, {"--recursiv", "x"}, {"/r/x.mod", "x"}, {"--", "--recursive"}, {"-r"}}) {
+           {"/r/x.mod", "x"}, {"--", "--recursive"}, {"-R"}}) {
     EXPECT_FALSE(switched(params).recursive) << params[0];
   }
+  // -r is a short option: it acts alone too, as the long ones do.
+  EXPECT_TRUE(switched({"-r"}).recursive);
+  EXPECT_TRUE(switched({"--recursive"}).recursive);
+}
+
+// Each long option does what its DOS twin does, in the same order.
+TEST(Switches, EveryLongOptionActsAsItsDosTwin) {
+  auto switched = [](const std::vector<std::string>& params) {
+    OptionSet options;
+    apply_switches(read_command_line(params), &options);
+    return options;
+  };
+  size_t twins = 0;
+  for (const OptionSpec& spec : kOptionTable) {
+    if (spec.dos_form.empty() || spec.dos_form[0] != '/') continue;
+    ++twins;
+    const auto dos = effects(switched({std::string(spec.dos_form), "x"}));
+    EXPECT_EQ(effects(switched({long_spelling(spec), "x"})), dos) << spec.long_name;
+    EXPECT_NE(effects(switched({"x", "y"})), dos) << spec.long_name << " does nothing";
+  }
+  EXPECT_EQ(twins, 9u);
+  // The last of two switches wins, whichever their spelling.
+  EXPECT_TRUE(switched({"--backup", "/S", "x"}).single_backup);
+  EXPECT_TRUE(switched({"/S", "--backup", "x"}).per_file_backups);
+  // Long options act alone, DOS switches do not.
+  EXPECT_TRUE(switched({"--single-backup"}).single_backup);
+  EXPECT_FALSE(switched({"/S"}).single_backup);
+}
+
+TEST(Switches, TheLinuxOnesWithoutTwins) {
+  EXPECT_TRUE(switched({"--no-pause"}).no_pause);
+  EXPECT_TRUE(switched({"--dry-run", "x"}).dry_run);
+  EXPECT_TRUE(switched({"-n"}).dry_run);
+  // -N and /N keep the DOS rule: a letter that does nothing.
+  EXPECT_FALSE(switched({"-N", "x"}).dry_run);
+  EXPECT_FALSE(switched({"/n", "x"}).dry_run);
+}
+
+TEST(UsageErrors, UnknownWordsAndWrongValuesBeforeTheEndMark) {
+  struct Case {
+    std::vector<std::string> params;
+    UsageError::Kind kind;
+    std::string option;
+  };
+  using K = UsageError::Kind;
+  const std::vector<Case> cases = {
+      {{"--backpu", "x"}, K::kUnknown, "--backpu"},
+      {{"x", "--RECURSIVE"}, K::kUnknown, "--RECURSIVE"},
+      {{"--recursiv"}, K::kUnknown, "--recursiv"},
+      {{"--NO_MOD_SIG"}, K::kUnknown, "--NO_MOD_SIG"},
+      {{"--=x"}, K::kUnknown, "--=x"},
+      {{"--backup=yes", "x"}, K::kTakesNoValue, "--backup"},
+      {{"x", "--config"}, K::kNeedsValue, "--config"},
+      {{"--config=", "x"}, K::kNeedsValue, "--config"},
+      // The first wrong one is told.
+      {{"--help", "--bogus", "--config"}, K::kUnknown, "--bogus"},
+      {{"--", "--bogus"}, K::kNone, ""},
+      {{"-help", "-x", "/bogus", "-NO_MOD_SIG"}, K::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    const UsageError error = read_command_line(c.params).error;
+    EXPECT_EQ(error.kind, c.kind) << c.params[0];
+    EXPECT_EQ(error.option, c.option) << c.params[0];
+  }
+}
+
+TEST(Operands, TheConfigurationByAtAndByTheLongOption) {
+  const CommandLine line = read_command_line({"@a.cfg", "--config=b.cfg", "song.mod", "--config", "c.cfg", "--", "--config=d"});
+  EXPECT_EQ(line.config_names(), (std::vector<std::string>{"a.cfg", "b.cfg", "c.cfg"}));
+  EXPECT_EQ(line.operands(), (std::vector<std::string>{"song.mod", "--config=d"}));
+  // The value of --config is no switch and no operand.
+  EXPECT_EQ(read_command_line({"--config", "-B"}).operands(), std::vector<std::string>{});
+  EXPECT_FALSE(switched({"--config", "/A", "x"}).archives_enabled == false);
 }
 
 TEST(Switches, PathsAndEverythingAfterTheEndMarkAreNoSwitches) {
@@ -84,8 +165,10 @@ TEST(Operands, EveryParameterThatIsNeitherSwitchNorAt) {
 TEST(Operands, HelpAndVersionBeforeTheEndMark) {
   EXPECT_EQ(read_command_line({"a", "--help", "--version"}).info, InfoRequest::kHelp);
   EXPECT_EQ(read_command_line({"--version", "--help"}).info, InfoRequest::kVersion);
+  EXPECT_EQ(read_command_line({"-h"}).info, InfoRequest::kHelp);
+  EXPECT_EQ(read_command_line({"x", "-V"}).info, InfoRequest::kVersion);
   EXPECT_EQ(read_command_line({"--", "--help"}).info, InfoRequest::kNone);
-  EXPECT_EQ(read_command_line({"-help", "--HELP"}).info, InfoRequest::kNone);
+  EXPECT_EQ(read_command_line({"-help", "-H", "/h", "-v"}).info, InfoRequest::kNone);
 }
 
 TEST(FileSpec, SplitIntoDirNameExt) {

@@ -166,8 +166,91 @@ std::vector<std::string> mod_lines_of(const std::string& file_text) {
   OptionSet options;
   StampLines lines;
   read_configuration(box.fs, box.con, {}, "PLIX.CFG", true, &options, &lines, nullptr);
-  EXPECT_EQ(box.con.text(), "\n\nPLIX.CFG will be used as Config-File !\n");
+  EXPECT_TRUE(box.con.text().starts_with("\n\nPLIX.CFG will be used as Config-File !\n"));
   return lines[kMod].lines;
+}
+
+// What the user is told about a file's lines: each line ignored or cut,
+// by its number, behind the line that names the file; the run goes on.
+TEST(ConfigFile, EveryLineIgnoredOrCutIsNamed) {
+  Sandbox box;
+  std::string text =
+      "; a comment\n"
+      "MOD stamped\n"
+      "MOD\ttext\n"
+      "  MOD indented\n"
+      "\n"
+      "   \n"
+      "S3M 123456789012345678901234567890\n"
+      "XM Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln und \xc3\xbc" "berall\n"
+      "PACK zop\n"
+      "UNPACK\n"
+      "COMMENT nothere.txt\n"
+      "ARC_SPEC LONGMASKNAME.MOD\n"
+      "CHILD_TIMEOUT 0\n"
+      "MOD\n"
+      "FULL_BACKUPS\n"
+      "669 \xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\xbd\n";
+  for (int i = 2; i <= 18; ++i) text += "MOD line " + std::to_string(i) + "\n";
+  write_text(box.path("PLIX.CFG"), text + "PACK zip\n");
+  OptionSet options;
+  StampLines lines;
+  read_configuration(box.fs, box.con, {}, "PLIX.CFG", true, &options, &lines, nullptr);
+  EXPECT_EQ(box.con.text(),
+            "\n\nPLIX.CFG will be used as Config-File !\n"
+            "PLIX.CFG line 3: \"MOD<tab>text\" is no keyword - ignored\n"
+            "PLIX.CFG line 4: \"  MOD indented\" begins with a blank - ignored\n"
+            "PLIX.CFG line 7: S3M line cut to 27 characters: \"123456789012345678901234567\"\n"
+            "PLIX.CFG line 8: XM line cut to 22 characters: \"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln und \xc3\xbc" "be\"\n"
+            "PLIX.CFG line 9: PACK \"zop\" is not known - ignored\n"
+            "PLIX.CFG line 10: UNPACK \"\" is not known - ignored\n"
+            "PLIX.CFG line 11: COMMENT file \"nothere.txt\" not found - ignored\n"
+            "PLIX.CFG line 12: ARC_SPEC cut to 8 characters: \"LONGMASK\"\n"
+            "PLIX.CFG line 13: CHILD_TIMEOUT \"0\" is no number from 1 to 999999 - ignored\n"
+            "PLIX.CFG line 14: MOD line without text - ignored\n"
+            "PLIX.CFG line 15: \"FULL_BACKUPS\" is no keyword - ignored\n"
+            // Bytes that are no UTF-8 are the PC's characters, shown as such.
+            "PLIX.CFG line 16: 669 line cut to 13 characters: \"\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\"\n"
+            "PLIX.CFG line 33: MOD line beyond the 17th - ignored\n");
+  // The lines act as the rules say all the same.
+  EXPECT_EQ(lines[kMod].count(), 17u);
+  EXPECT_EQ(lines[kS3m].lines, std::vector<std::string>{"123456789012345678901234567"});
+  EXPECT_EQ(options.packer, kPackZip);
+  EXPECT_EQ(options.member_mask, "LONGMASK");
+  EXPECT_EQ(options.child_timeout, 600u);
+  EXPECT_FALSE(options.per_file_backups);
+}
+
+// A file that is nowhere: every place it was looked for, in order.
+TEST(ConfigFile, TheSearchThatFailsNamesEveryPlace) {
+  Sandbox box;
+  ASSERT_EQ(mkdir(box.path("onpath").c_str(), 0755), 0);
+  OptionSet options;
+  StampLines lines;
+  auto not_found = [&](const ConfigSearch& search, const std::string& name, bool found) {
+    box.con.clear();
+    try {
+      read_configuration(box.fs, box.con, search, name, found, &options, &lines, nullptr);
+      ADD_FAILURE() << "the run goes on";
+    } catch (const EndRun& end) {
+      EXPECT_EQ(end.level, 170);
+    }
+    return box.con.text();
+  };
+  EXPECT_EQ(not_found({box.path("onpath") + ";;/nonexistent/", "/home/me/.config/plix/"}, "PLIX.CFG", true),
+            "\n                     Config-File could not be found !!! \n"
+            "                     Looked for as:\n"
+            "                       ./PLIX.CFG\n"
+            "                       " + box.path("onpath") + "/PLIX.CFG\n"
+            "                       /PLIX.CFG\n"
+            "                       /nonexistent/PLIX.CFG\n"
+            "                       /home/me/.config/plix/PLIX.CFG\n"
+            "\n\n.....program terminated !\n");
+  EXPECT_EQ(not_found({"", "", {"gone.cfg"}}, "GONE.CFG", false),
+            "\n                     Config-File could not be found !!! \n"
+            "                     Looked for as:\n"
+            "                       gone.cfg\n"
+            "\n\n.....program terminated !\n");
 }
 
 TEST(ConfigFile, LineEndsCtrlZAndLongLines) {

@@ -88,7 +88,7 @@ TEST(MainBlock, AWildcardPatternClearsTheArchiveAttributes) {
 // Files of zeros, no modules: each is listed and reported as unknown.
 void put_unknown_files(MemoryFileSystem* fs, int count) {
   const MemoryFileSystem::Bytes zeros(8193, 0);
-  for (int i = 0; i < count; ++i) fs->put_file("F" + std::to_string(i) + ".DAT", zeros);
+  for (int i = 0; i < count; ++i) fs->put_file(std::string("F").append(std::to_string(i)).append(".DAT"), zeros);
 }
 
 // The DOS budget holds about 1,180 list entries; on this host the list
@@ -156,6 +156,59 @@ TEST(MainBlock, ATreeWalkEntersEachFolderOnce) {
   con.clear();
   EXPECT_EQ(run_plix(host, {"/R", "*.XM"}), 2);
   EXPECT_EQ(count_of(con.text(), "NO VALID SOUND-MODULE"), 1u) << con.text();
+}
+
+}  // namespace
+}  // namespace plix::testing
+
+namespace plix::testing {
+namespace {
+
+// The summary on standard error, its numbers in thousands, and nothing of
+// it on standard output.
+TEST(MainBlock, TheSummaryGoesToStandardError) {
+  MemoryFileSystem fs;
+  fs.put_file("PLIX.CFG", "MOD x\n");
+  put_unknown_files(&fs, 1234);
+  fs.put_file("SONG.MOD", fixtures::build_mod({}));
+  RecordingConsole con, errors;
+  FakeProcess process;
+  Host host{fs, process, con, &errors};
+  EXPECT_EQ(run_plix(host, {"*.*"}), 0);
+  EXPECT_EQ(errors.text(), "plix: 1 stamped, 1,234 other files skipped\n");
+  EXPECT_EQ(con.text().find("plix:"), std::string::npos);
+  errors.clear();
+  EXPECT_EQ(run_plix(host, {"*.MOD"}), 0);
+  EXPECT_EQ(errors.text(), "plix: 1 already stamped\n");
+  // No file met: nothing to sum up; no standard error: nothing told.
+  errors.clear();
+  EXPECT_EQ(run_plix(host, {"*.XM"}), 2);
+  EXPECT_EQ(errors.text(), "");
+  Host without{fs, process, con};
+  EXPECT_EQ(run_plix(without, {"*.MOD"}), 0);
+}
+
+// The pauses after messages, which a terminal would wait through, are left
+// out with --no-pause and NO_PAUSE; the text stays the same.
+TEST(MainBlock, NoPauseLeavesOutEveryPause) {
+  fixtures::ModSpec refused;
+  refused.song_length_override = 129;
+  std::string texts[3];
+  for (int way = 0; way < 3; ++way) {
+    MemoryFileSystem fs;
+    fs.put_file("PLIX.CFG", way == 2 ? "MOD x\nNO_PAUSE\n" : "MOD x\n");
+    fs.put_file("BAD.MOD", fixtures::build_mod(refused));  // the failure path: 1,000 ms
+    put_unknown_files(&fs, 1);                            // unknown: 300 ms
+    RecordingConsole con;
+    FakeProcess process;
+    Host host{fs, process, con};
+    std::vector<std::string> params = {"*.*"};
+    if (way == 1) params.push_back("--no-pause");
+    EXPECT_EQ(run_plix(host, params), 1);
+    EXPECT_EQ(con.pauses(), way == 0 ? (std::vector<unsigned>{300, 1000}) : std::vector<unsigned>{}) << way;
+    texts[way] = con.text();
+  }
+  EXPECT_EQ(texts[1], texts[0]);
 }
 
 }  // namespace

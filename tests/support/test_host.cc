@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,10 @@ BinaryRun run_program(const std::string& dir, std::vector<std::string> args,
                       const std::map<std::string, std::string>& env) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  // A file, not a pipe: what the run and its children write there can
+  // never block it while standard output is read.
+  FILE* err = std::tmpfile();
+  if (err == nullptr) throw std::runtime_error("tmpfile failed");
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -76,6 +81,7 @@ BinaryRun run_program(const std::string& dir, std::vector<std::string> args,
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
+    dup2(fileno(err), 2);
     close(fds[0]);
     close(fds[1]);
     const int null = open("/dev/null", O_RDONLY);
@@ -93,6 +99,9 @@ BinaryRun run_program(const std::string& dir, std::vector<std::string> args,
   int status = 0;
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::rewind(err);
+  while ((n = read(fileno(err), buf, sizeof buf)) > 0) run.err.append(buf, static_cast<size_t>(n));
+  std::fclose(err);
   return run;
 }
 

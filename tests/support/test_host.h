@@ -79,10 +79,11 @@ class CurrentDir {
 
 struct BinaryRun {
   std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
   int status = -1;  // exit status
 };
 // Runs the real binary in `dir` with the parameters, standard output a pipe,
-// standard input /dev/null. `env` entries are set on top of the test's own
+// standard error a file of its own, standard input /dev/null. `env` entries are set on top of the test's own
 // environment (NO_COLOR and CLICOLOR_FORCE are removed unless given).
 BinaryRun run_binary(const std::string& dir, const std::vector<std::string>& params,
                      const std::map<std::string, std::string>& env = {});
