@@ -15,7 +15,7 @@
 #include "archivers/host_files.h"
 #include "archivers/tool.h"
 #include "archivers/unpack.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 #include "platform/file_system_posix.h"
 #include "platform/host_tree_posix.h"
 

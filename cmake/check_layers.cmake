@@ -1,12 +1,13 @@
 # Fails when a folder of src/ includes a folder above it. The layers, from
 # the top: run; archives (which calls modules); modules; formats; core;
-# platform. A folder may include itself and every folder below it.
-set(rank_run 6)
-set(rank_archives 5)
-set(rank_modules 4)
-set(rank_formats 3)
-set(rank_core 2)
-set(rank_platform 1)
+# platform; dos. A folder may include itself and every folder below it.
+set(rank_run 7)
+set(rank_archives 6)
+set(rank_modules 5)
+set(rank_formats 4)
+set(rank_core 3)
+set(rank_platform 2)
+set(rank_dos 1)
 
 file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
 set(faults "")

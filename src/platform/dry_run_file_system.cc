@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
-#include "platform/short_names.h"
+#include "dos/dos_names.h"
+#include "dos/short_names.h"
 
 namespace plix {
 

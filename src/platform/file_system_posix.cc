@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
+#include "dos/short_names.h"
 #include "platform/host_tree_posix.h"
-#include "platform/short_names.h"
 
 namespace plix {
 

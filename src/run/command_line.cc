@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/options.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 #include "scratch.h"
 #include "support/other_user.h"
 

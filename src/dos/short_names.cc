@@ -1,9 +1,9 @@
-#include "platform/short_names.h"
+#include "dos/short_names.h"
 
 #include <algorithm>
 #include <set>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 
