@@ -25,7 +25,8 @@ class FaultyFileSystemTest : public ::testing::Test {
   }
 
   testing::Scratch dir;
-  PosixFileSystem real;
+  HostNames names;
+  PosixFileSystem real{names};
   FaultyFileSystem faulty{real};
 };
 
