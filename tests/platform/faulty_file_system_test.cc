@@ -5,7 +5,7 @@
 #include "platform/file_system_posix.h"
 #include "scratch.h"
 
-namespace plix {
+namespace plix::testing {
 namespace {
 
 class FaultyFileSystemTest : public ::testing::Test {
@@ -24,7 +24,7 @@ class FaultyFileSystemTest : public ::testing::Test {
     return statuses;
   }
 
-  testing::Scratch dir;
+  Scratch dir;
   HostNames names;
   PosixFileSystem real{names};
   FaultyFileSystem faulty{real};
@@ -124,4 +124,4 @@ TEST_F(FaultyFileSystemTest, AFailedOpenGivesNoHandle) {
 }
 
 }  // namespace
-}  // namespace plix
+}  // namespace plix::testing

@@ -4,7 +4,7 @@
 
 #include "dos/dos_names.h"
 
-namespace plix {
+namespace plix::testing {
 
 namespace {
 
@@ -226,4 +226,4 @@ int FaultyFileSystem::respell(std::string_view path, std::string_view spelling) 
   return real_.respell(path, spelling);
 }
 
-}  // namespace plix
+}  // namespace plix::testing
