@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ constexpr size_t kFirstBlockKept = 65535;
 // Writes to a work file go to the host in pieces of up to this size: a
 // module's headers, names and lines are written one by one.
 constexpr size_t kGathered = 65536;
+// A write as large as this goes on at once, with what was kept back before
+// it in the same call.
+constexpr size_t kGatheredPiece = 4096;
 
 // Where a name the program makes goes: an existing entry keeps its
 // spelling; a new one takes the long stem its alias stands for, or is
@@ -197,6 +201,7 @@ int PosixFileSystem::may_write(std::string_view path, bool* allowed) {
   struct stat st;
   if (const int error = look(p, false, &st)) return error;
   // The process's own files answer to their read-only attribute instead.
+  // A work file made in this file's work has told who that is.
   if (euid_file_ == 0 || euid_file_ != names_.file_serial()) {
     euid_ = ::geteuid();
     euid_file_ = names_.file_serial();
@@ -339,7 +344,7 @@ int PosixFileSystem::send_gathered(Handle h, OpenFile& f) {
 int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
   OpenFile* f = open_file(h);
   *put = 0;
-  if (f != nullptr && f->made && stands(*f) && n < kGathered) {
+  if (f != nullptr && f->made && stands(*f) && n < kGatheredPiece) {
     std::vector<uint8_t>& g = f->gathered;
     const bool joins = !g.empty() && f->pos >= f->gathered_at && f->pos <= f->gathered_at + g.size() &&
                        f->pos + n - f->gathered_at <= kGathered;
@@ -349,12 +354,40 @@ int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
       f->gathered_at = f->pos;
     }
     const size_t from = static_cast<size_t>(f->pos - f->gathered_at);
-    if (from + n > g.size()) g.resize(from + n);
-    std::memcpy(g.data() + from, buf, n);
+    const auto* bytes = static_cast<const uint8_t*>(buf);
+    const size_t over = std::min(n, g.size() - from);
+    std::memcpy(g.data() + from, bytes, over);
+    g.insert(g.end(), bytes + over, bytes + n);
     f->pos += n;
     f->extent = std::max(f->extent, f->pos);
     *put = n;
     return kDosOk;
+  }
+  if (f != nullptr && f->failed != kDosOk) return f->failed;
+  // What was kept back and lies just before this write goes with it.
+  if (f != nullptr && !f->gathered.empty() && f->gathered_at + f->gathered.size() == f->pos) {
+    const size_t kept = f->gathered.size();
+    iovec pieces[2] = {{f->gathered.data(), kept}, {const_cast<void*>(buf), n}};
+    ssize_t r;
+    do {
+      r = ::pwritev(h, pieces, 2, static_cast<off_t>(f->gathered_at));
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || static_cast<size_t>(r) < kept) {
+      f->gathered.clear();
+      f->failed = r < 0 && errno == EBADF ? kDosInvalidHandle : kDosWriteFault;
+      return f->failed;
+    }
+    f->gathered.clear();
+    f->unsent += static_cast<size_t>(r);
+    const size_t first = static_cast<size_t>(r) - kept;
+    f->pos += first;
+    f->extent = std::max(f->extent, f->pos);
+    size_t rest = 0;
+    const int status = first == n ? kDosOk : write_at(h, f, static_cast<const char*>(buf) + first, n - first, f->pos, &rest);
+    f->pos += rest;
+    f->extent = std::max(f->extent, f->pos);
+    *put = first + rest;
+    return first > 0 ? kDosOk : status;
   }
   if (f != nullptr) {
     if (const int error = send_gathered(h, *f)) return error;
@@ -453,10 +486,16 @@ int PosixFileSystem::take_owner_of(Handle work, Handle model) {
   } else if (::fstat(model, &st) != 0) {
     return dos_error(errno);
   }
-  if (OpenFile* w = open_file(work)) {
-    if (const int error = send_gathered(work, *w)) return error;
+  OpenFile* w0 = open_file(work);
+  if (w0 != nullptr) {
+    if (const int error = send_gathered(work, *w0)) return error;
   }
   if (::fstat(work, &have) != 0) return dos_error(errno);
+  // The process's user owns what it has just made.
+  if (w0 != nullptr && w0->made && stands(*w0)) {
+    euid_ = have.st_uid;
+    euid_file_ = names_.file_serial();
+  }
   const int error = give_owner_and_mode(work, have, st);
   // Of the same owner, the work file has now exactly the mode given.
   OpenFile* w = open_file(work);
