@@ -60,11 +60,11 @@ bool HostNames::has_pins(const std::string& host_dir) {
 }
 
 Listing* HostNames::read_listing(const std::string& host_dir, const struct stat& st) {
+  // The old listing goes first: a folder of many thousand names is not
+  // held twice.
+  listings_.erase(host_dir);
   std::vector<DirectoryNames::Entry> entries;
-  if (!read_entries(host_dir, &entries)) {
-    listings_.erase(host_dir);
-    return nullptr;
-  }
+  if (!read_entries(host_dir, &entries)) return nullptr;
   spelling_indexes_.erase(host_dir);  // the listing answers from now on
   Listing fresh{{}, DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
   take_stamps(&fresh, st);
