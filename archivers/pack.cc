@@ -239,7 +239,7 @@ Outcome judged(const ToolRun& run, const std::string& tool, bool passes_codes, F
 
 // The archive holds every source, by name, and the folder entries it
 // should, and nothing else.
-bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std::string> names) {
+bool holds_exactly(ArchiveFormat kind, const std::string& archive, std::vector<std::string> names) {
   std::optional<std::vector<std::string>> held = member_names(kind, archive, true);
   if (!held) return false;
   for (std::string& name : *held) {
@@ -294,7 +294,7 @@ Outcome pack(const PackJob& job, const Packer& packer) {
   OwnedFd comment;
   if (Outcome o = open_comment(job, &comment); o.fault != Fault::kNone) return o;
   // ARJ reads a kept comment as a file; a ZIP's is written in after.
-  const bool kept_for_arj = kept_comment && packer.kind == ArchiveKind::kArj;
+  const bool kept_for_arj = kept_comment && packer.kind == ArchiveFormat::kArj;
   if (kept_for_arj) {
     comment.reset(::memfd_create("comment", MFD_CLOEXEC));
     if (comment.get() < 0 ||
@@ -364,7 +364,7 @@ Outcome pack(const PackJob& job, const Packer& packer) {
     o.detail = made.output;
     return o;
   }
-  if (kept_comment && packer.kind == ArchiveKind::kZip) {
+  if (kept_comment && packer.kind == ArchiveFormat::kZip) {
     if (int e = set_zip_comment(built, *kept_comment)) return host_failure(e, "cannot keep the comment");
   }
   // Nobody else reads the new archive before whoever asked for it gives it

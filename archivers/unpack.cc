@@ -135,10 +135,10 @@ Outcome not_started(const std::string& tool, int spawn_error) {
   return host_failure(spawn_error, "cannot run " + tool);
 }
 
-ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveFormat kind) {
   return [unpacker, kind](const std::string& archive, Outcome* refusal) -> const Unpacker* {
-    if (kind == ArchiveKind::kUnknown) return unpacker;
-    ArchiveKind found = ArchiveKind::kUnknown;
+    if (kind == ArchiveFormat::kUnknown) return unpacker;
+    ArchiveFormat found = ArchiveFormat::kUnknown;
     if (int e = kind_of_file(archive, &found)) {
       *refusal = host_failure(e, "cannot read the archive");
       refusal->fault = Fault::kCannotOpen;
@@ -226,7 +226,7 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     return o;
   }
 
-  if (unpacker->counted != ArchiveKind::kUnknown) {
+  if (unpacker->counted != ArchiveFormat::kUnknown) {
     const std::optional<std::vector<std::string>> members = member_names(unpacker->counted, archive);
     size_t made = 0;
     if (int e = count_files(work.path(), &made)) return host_failure(e, "cannot read what " + command[0] + " made");

@@ -486,13 +486,13 @@ class ArchiveProcessing {
       member.dir = it.dir;
       std::tie(member.name, member.ext) = split_member_name(it.name);
       member.long_name = it.shown;
-      const Outcome outcome = recognize_module(job);
+      const FileOutcome outcome = recognize_module(job);
       result_.members.add(outcome);
-      if (outcome == Outcome::kNotTaken) {
+      if (outcome == FileOutcome::kNotTaken) {
         show(con_, msg::kMemberUnknown);
-      } else if (outcome == Outcome::kAlreadyStamped) {
+      } else if (outcome == FileOutcome::kAlreadyStamped) {
         members_already_stamped_ = true;
-      } else if (outcome == Outcome::kStamped) {
+      } else if (outcome == FileOutcome::kStamped) {
         newly_stamped = true;
         show(con_, msg::kOk);
       } else {

@@ -153,7 +153,7 @@ const char* packed_extension(ArchiverKind kind) {
   return "";
 }
 
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
+ChildCommand unpack_command_line(ArchiverKind kind, std::string_view dir_given) {
   const std::string dir = joined({not_a_switch(dir_given), dir_given});
   const std::string work = work_dir_in(dir);
   const std::string keep = keep_switch(dir);
@@ -171,7 +171,7 @@ ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
   return {};
 }
 
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir_given, std::string_view name,
+ChildCommand pack_command_line(ArchiverKind kind, std::string_view dir_given, std::string_view name,
                           std::string_view comment_file) {
   const std::string dir = joined({not_a_switch(dir_given.empty() ? name : dir_given), dir_given});
   const std::string work_names_dir = joined({not_a_switch(dir_given), dir_given});
@@ -225,7 +225,7 @@ ArchiverRun classify_pack(ArchiverKind kind, uint16_t exit_word, bool* clears_ar
 
 ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
   const ArchiverKind kind = unpack_kind(job.options, ext);
-  const ChildCommand command = unpack_command(kind, dir);
+  const ChildCommand command = unpack_command_line(kind, dir);
   if (command.program == kArchiverCount) return ArchiverRun::kSuccess;  // nothing to unpack with
   uint16_t exit_word = 0;
   switch (run(job, command, &exit_word)) {
@@ -241,7 +241,7 @@ ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view
 
 ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
   const ArchiverKind kind = pack_kind(job.options, *ext);
-  const ChildCommand command = pack_command(kind, dir, name, job.options.comment_file);
+  const ChildCommand command = pack_command_line(kind, dir, name, job.options.comment_file);
   if (command.program == kArchiverCount) return ended(job, ArchiverRun::kLight, true);
   uint16_t exit_word = 0;
   // Every light error of packing stops further archives, as its message says.

@@ -47,9 +47,9 @@ struct ChildCommand {
 // archive's own folder, beside the archive copy. A path of the tail that
 // would begin with '-' is written from ".\" on, so that no archiver takes
 // it for a switch.
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir);
+ChildCommand unpack_command_line(ArchiverKind kind, std::string_view dir);
 // `comment_file` is "" when no comment is set.
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
+ChildCommand pack_command_line(ArchiverKind kind, std::string_view dir, std::string_view name,
                           std::string_view comment_file);
 
 // What the exit word of each step means; `clears_archives` tells whether

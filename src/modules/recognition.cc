@@ -59,12 +59,12 @@ bool write_buffer(ModuleJob& job) {
 
 }  // namespace
 
-void OutcomeCounts::add(Outcome outcome) {
+void OutcomeCounts::add(FileOutcome outcome) {
   switch (outcome) {
-    case Outcome::kStamped: ++stamped; break;
-    case Outcome::kAlreadyStamped: ++already_stamped; break;
-    case Outcome::kNotStamped: ++not_stamped; break;
-    case Outcome::kNotTaken: ++not_taken; break;
+    case FileOutcome::kStamped: ++stamped; break;
+    case FileOutcome::kAlreadyStamped: ++already_stamped; break;
+    case FileOutcome::kNotStamped: ++not_stamped; break;
+    case FileOutcome::kNotTaken: ++not_taken; break;
   }
 }
 
@@ -164,7 +164,7 @@ void discard_work_file(ModuleJob& job) {
   }
 }
 
-Outcome recognize_module(ModuleJob& job) {
+FileOutcome recognize_module(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   FileSystem& fs = job.fs;
@@ -201,7 +201,7 @@ Outcome recognize_module(ModuleJob& job) {
   if (type == kModuleTypeCount) {
     fs.close(file.module);  // a failure does not matter: nothing was written
     file.module = kNoHandle;
-    return Outcome::kNotTaken;
+    return FileOutcome::kNotTaken;
   }
 
   const char* canonical = kModuleTypes[type].canonical_ext;
@@ -231,7 +231,7 @@ Outcome recognize_module(ModuleJob& job) {
     // Whatever the stamper made of a work file goes; the module stays.
     guard.armed = false;
     discard_work_file(watched);
-    return Outcome::kAlreadyStamped;
+    return FileOutcome::kAlreadyStamped;
   }
   bool stamped = result == kStampedResult;
   if (stamped) {
@@ -249,7 +249,7 @@ Outcome recognize_module(ModuleJob& job) {
   }
   guard.armed = false;
   if (!stamped) run_failure_path(watched);
-  return stamped ? Outcome::kStamped : Outcome::kNotStamped;
+  return stamped ? FileOutcome::kStamped : FileOutcome::kNotStamped;
 }
 
 }  // namespace plix

@@ -404,15 +404,15 @@ class MainBlock {
       file.name = parts.name;
       file.ext = parts.ext;
       file.long_name = it->long_name;
-      Outcome outcome = recognize_module(job);
+      FileOutcome outcome = recognize_module(job);
       // Archive handling may be switched off by an earlier archive.
       bool archive = false;
-      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
+      if (outcome == FileOutcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
       if (!archive) counts_.add(outcome);
-      if (outcome == Outcome::kNotStamped) *level = 1;
-      if (outcome == Outcome::kNotTaken) {
+      if (outcome == FileOutcome::kNotStamped) *level = 1;
+      if (outcome == FileOutcome::kNotTaken) {
         show(con_, msg::kUnknownType);
-      } else if (outcome == Outcome::kStamped) {
+      } else if (outcome == FileOutcome::kStamped) {
         // The stamped module or new archive is a new file: a later operand
         // must not take it.
         FileId stamped;
@@ -431,7 +431,7 @@ class MainBlock {
   // was not stamped counts as for a loose module; one stamped inside an
   // archive that is not packed again was stamped in vain, and the archive
   // counts as not stamped.
-  Outcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
+  FileOutcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
     ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
     const ArchiveResult result = check_archive(archive_job);
     *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
@@ -446,12 +446,12 @@ class MainBlock {
     }
     if (result.member_not_stamped) *level = 1;
     switch (result.outcome) {
-      case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
-      case ArchiveOutcome::kRepacked: return Outcome::kStamped;
-      case ArchiveOutcome::kAlreadyStamped: return Outcome::kAlreadyStamped;
+      case ArchiveOutcome::kNotAnArchive: return FileOutcome::kNotTaken;
+      case ArchiveOutcome::kRepacked: return FileOutcome::kStamped;
+      case ArchiveOutcome::kAlreadyStamped: return FileOutcome::kAlreadyStamped;
       case ArchiveOutcome::kNotRepacked: break;
     }
-    return Outcome::kNotStamped;
+    return FileOutcome::kNotStamped;
   }
 
   // Between two files nothing is half done: a request to stop ends the run

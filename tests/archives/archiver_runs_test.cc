@@ -29,13 +29,13 @@ TEST(ArchiverTails, UnpackingEveryKind) {
       {kKindLha, "LHA.EXE", " x MODS\\PLIXARC.$$$  MODS\\PLIXTMP.$$$\\ *.* -keep=MODS\\PLIXINF.$$$ "},
   };
   for (const TailCase& c : cases) {
-    const ChildCommand command = unpack_command(c.kind, "MODS\\");
+    const ChildCommand command = unpack_command_line(c.kind, "MODS\\");
     EXPECT_EQ(command.program_name, c.program);
     EXPECT_EQ(command.tail, c.tail) << c.program;
     EXPECT_FALSE(command.comment_on_input);
   }
-  EXPECT_EQ(unpack_command(kKindNone, "").program, kArchiverCount);
-  EXPECT_EQ(unpack_command(kKindZip, "").tail, " -d PLIXARC.$$$ *.* PLIXTMP.$$$\\ -keep=PLIXINF.$$$");
+  EXPECT_EQ(unpack_command_line(kKindNone, "").program, kArchiverCount);
+  EXPECT_EQ(unpack_command_line(kKindZip, "").tail, " -d PLIXARC.$$$ *.* PLIXTMP.$$$\\ -keep=PLIXINF.$$$");
 }
 
 // Every packer takes in the folders below the work directory with their
@@ -50,30 +50,30 @@ TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
       {{kKindLha, "LHA.EXE", " m -a -r2 -x MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -keep=MODS\\PLIXINF.$$$ "}, ""},
   };
   for (const auto& [c, comment] : cases) {
-    const ChildCommand plain = pack_command(c.kind, "MODS\\", "SONGS", "");
+    const ChildCommand plain = pack_command_line(c.kind, "MODS\\", "SONGS", "");
     EXPECT_EQ(plain.program_name, c.program);
     EXPECT_EQ(plain.tail, c.tail) << c.program;
     EXPECT_FALSE(plain.comment_on_input);
-    const ChildCommand commented = pack_command(c.kind, "MODS\\", "SONGS", "NOTE.TXT");
+    const ChildCommand commented = pack_command_line(c.kind, "MODS\\", "SONGS", "NOTE.TXT");
     EXPECT_EQ(commented.tail, c.tail + comment) << c.program;
     // Only PKZIP reads the comment on standard input.
     EXPECT_EQ(commented.comment_on_input, c.kind == kKindZip) << c.program;
   }
-  EXPECT_EQ(pack_command(kKindGus, "", "X", "").program, kArchiverCount);
+  EXPECT_EQ(pack_command_line(kKindGus, "", "X", "").program, kArchiverCount);
 }
 
 // An archive or folder whose name begins with '-' would reach the archiver
 // as a switch: its path is written from the current directory, the work
 // names beside it too.
 TEST(ArchiverTails, APathNeverBeginsWithADash) {
-  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail,
+  EXPECT_EQ(unpack_command_line(kKindZip, "-MODS\\").tail,
             " -d .\\-MODS\\PLIXARC.$$$ *.* .\\-MODS\\PLIXTMP.$$$\\ -keep=.\\-MODS\\PLIXINF.$$$");
-  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail,
+  EXPECT_EQ(unpack_command_line(kKindArj, "-\\").tail,
             " x -ja1 -y .\\-\\PLIXARC.$$$  .\\-\\PLIXTMP.$$$\\ *.* -keep=.\\-\\PLIXINF.$$$");
-  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m -rp .\\-RF  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ ");
-  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail,
+  EXPECT_EQ(pack_command_line(kKindZip, "", "-RF", "").tail, " -m -rp .\\-RF  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ ");
+  EXPECT_EQ(pack_command_line(kKindLha, "-\\", "--HELP", "").tail,
             " m -a -r2 -x .\\-\\--HELP  .\\-\\PLIXTMP.$$$\\*.* -keep=.\\-\\PLIXINF.$$$ ");
-  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail,
+  EXPECT_EQ(pack_command_line(kKindArj, "MODS\\", "-RF", "").tail,
             " m MODS\\-RF  MODS\\PLIXTMP.$$$\\*.* -r -e1 -jm -m1 -y -keep=MODS\\PLIXINF.$$$ ");
 }
 
