@@ -25,10 +25,6 @@ constexpr std::string_view kArchiveList = ".ZIP.ARJ.RAR.LZH.UC2.LHA.SQZ.ZOO.PAK.
 // Archives inside the archive are never stamped; ".HYP" is not among them.
 constexpr std::string_view kExclusionList = ".ZIP.ARJ.RAR.LZH.UC2.SQZ.ZOO.PAK.ARC.LHA";
 
-constexpr const char* kCopyName = "PLIXARC.$$$";
-constexpr uint64_t kMinimumSize = 8192;
-constexpr size_t kMemberThreshold = 500;
-constexpr size_t kMemberNodeSize = 13 + 4;
 
 // The program an archive of this kind needs, and the packer a setting names.
 Archiver needed_program(ArchiverKind kind) {
@@ -96,7 +92,7 @@ class ArchiveProcessing {
   // The member list goes, and the backup options come back, on every way
   // out.
   ~ArchiveProcessing() {
-    for (uint8_t* node : nodes_) job_.heap.release(node, kMemberNodeSize);
+    for (uint8_t* node : nodes_) job_.heap.release(node, kListNodeSize);
     options_.per_file_backups = saved_per_file_;
     options_.single_backup = saved_single_;
   }
@@ -167,7 +163,7 @@ class ArchiveProcessing {
   }
 
   std::string archive_path(std::string_view ext) const { return file_.dir + file_.name + std::string(ext); }
-  std::string copy_path() const { return file_.dir + kCopyName; }
+  std::string copy_path() const { return file_.dir + kArchiveCopyName; }
   // The work directory and the record lie beside the archive, so that each
   // folder's archives have their own.
   std::string work_dir() const { return file_.dir + kArchiveWorkDir; }
@@ -455,14 +451,14 @@ class ArchiveProcessing {
       for (const DirEntry& entry : fs_.find(folder.dir + options_.member_mask, kMaskNormal)) {
         const std::string ext = split_member_name(entry.name).second;
         if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
-        if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumSize) continue;
+        if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumModuleSize) continue;
         // As the file list: cut only when the host gives no more.
         if (job_.heap.largest_free() < kMemberThreshold && !job_.heap.make_room(kMemberThreshold)) {
           show(con_, msg::kMembersCut);
           members_.insert(members_.end(), found.rbegin(), found.rend());
           return;
         }
-        nodes_.push_back(job_.heap.allocate(kMemberNodeSize));
+        nodes_.push_back(job_.heap.allocate(kListNodeSize));
         // Below the top a member is shown with its path inside the archive.
         const std::string shown =
             folder.inside.empty() ? entry.long_name : folder.inside + host_name(folder.dir + entry.name, entry);

@@ -155,17 +155,18 @@ const char* packed_extension(ArchiverKind kind) {
 
 ChildCommand unpack_command_line(ArchiverKind kind, std::string_view dir_given) {
   const std::string dir = joined({not_a_switch(dir_given), dir_given});
+  const std::string copy = joined({dir, kArchiveCopyName});
   const std::string work = work_dir_in(dir);
   const std::string keep = keep_switch(dir);
   // The unpackers keep the folders inside the archive: ARJ and RAR with
   // "x", PKUNZIP with -d, LHA with "x"; GUS always does.
   switch (kind) {
-    case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* ", work, " /N ", keep, " "}), false};
-    case kKindArj: return {kArj, "arj.EXE", joined({" x -ja1 -y ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep}), false};
-    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" -d ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep}), false};
-    case kKindRar: return {kRar, "RAR.EXE", joined({" x -c- -y ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep, " "}), false};
-    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", dir, "PLIXARC.$$$ *.* #", work, "\\ "}), false};
-    case kKindLha: return {kLha, "LHA.EXE", joined({" x ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep, " "}), false};
+    case kKindGus: return {kGus, "GUS.EXE", joined({" ", copy, " *.* ", work, " /N ", keep, " "}), false};
+    case kKindArj: return {kArj, "arj.EXE", joined({" x -ja1 -y ", copy, "  ", work, "\\ *.* ", keep}), false};
+    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" -d ", copy, " *.* ", work, "\\ ", keep}), false};
+    case kKindRar: return {kRar, "RAR.EXE", joined({" x -c- -y ", copy, " *.* ", work, "\\ ", keep, " "}), false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", copy, " *.* #", work, "\\ "}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" x ", copy, "  ", work, "\\ *.* ", keep, " "}), false};
     case kKindNone: break;
   }
   return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/message.h"
+#include "platform/work_names.h"
 
 namespace plix::archive_messages {
 
@@ -168,5 +169,11 @@ inline constexpr Message kWorkNameInArchive{.ends_before = 1,
                                             .blanks = 11,
                                             .text = "A file in the archive is named PLIX$$$.TMP, as the work file !!",
                                             .ends_after = 1};
+
+// The work names these texts spell out are the ones the run works under.
+static_assert(names(kTempNotCreated, kArchiveWorkDir) && names(kDryWorkDirHolds, kArchiveWorkDir) &&
+              names(kWorkDirNotOwn, kArchiveWorkDir));
+static_assert(names(kCopyInTheWay, kArchiveCopyName) && names(kRecordInTheWay, kArchiveRecordName) &&
+              names(kWorkNameInArchive, kWorkFileName));
 
 }  // namespace plix::archive_messages

@@ -12,6 +12,7 @@
 #include "core/message.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/work_names.h"
 
 namespace plix {
 
@@ -24,12 +25,6 @@ struct TransferBuffer {
   static constexpr size_t kSize = 65535;
   uint8_t* data = nullptr;
 };
-
-inline constexpr const char* kWorkFileName = "PLIX$$$.TMP";
-inline constexpr const char* kArchiveWorkDir = "PLIXTMP.$$$";
-// Beside the archive: what it holds besides its files (its comment, its
-// folder entries), kept by the unpacker for the packer.
-inline constexpr const char* kArchiveRecordName = "PLIXINF.$$$";
 
 // Reused for every file. Dir is empty or ends with a separator; Name and Ext
 // are upper case; Ext may be changed by the extension check, disk_ext keeps

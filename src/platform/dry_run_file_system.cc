@@ -4,14 +4,12 @@
 
 #include "platform/dos_names.h"
 #include "platform/short_names.h"
+#include "platform/work_names.h"
 
 namespace plix {
 
 namespace {
 
-constexpr std::string_view kWorkDirName = "PLIXTMP.$$$";
-constexpr std::string_view kCopyName = "PLIXARC.$$$";
-constexpr std::string_view kRecordName = "PLIXINF.$$$";
 // Identities of the files written here, never one of the host's.
 constexpr uint64_t kWrittenDevice = ~uint64_t{0};
 
@@ -34,7 +32,9 @@ bool DryRunFileSystem::is_work_name(std::string_view path) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i < path.size() && !is_separator(path[i]) && path[i] != ':') continue;
     const std::string part = dos_upper(path.substr(start, i - start));
-    if (part == kWorkDirName || (i == path.size() && (part == kCopyName || part == kRecordName))) return true;
+    if (part == kArchiveWorkDir || (i == path.size() && (part == kArchiveCopyName || part == kArchiveRecordName))) {
+      return true;
+    }
     start = i + 1;
   }
   return false;

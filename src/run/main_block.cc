@@ -39,9 +39,7 @@ namespace {
 #endif
 constexpr std::string_view kInstalledArchiverDirs = PLIX_INSTALLED_ARCHIVER_DIRS;
 
-constexpr uint64_t kMinimumSize = 8192;
-constexpr size_t kListThreshold = 70000;
-constexpr size_t kListNodeSize = 13 + 4;
+static_assert(kListThreshold > TransferBuffer::kSize, "the transfer buffer comes after the list");
 
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
 constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
@@ -360,7 +358,7 @@ class MainBlock {
     for (DirEntry& entry : entries) {
       const NameParts parts = split_name(entry.name);
       if (!passes_type_filter(parts.ext)) continue;
-      if (entry.size <= kMinimumSize) continue;
+      if (entry.size <= kMinimumModuleSize) continue;
       if (parts.ext == ".BAK") continue;
       if (entry.name == kArchiveWorkDir) continue;
       // A work file left by an interrupted run is never taken for a module:

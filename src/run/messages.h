@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/message.h"
+#include "platform/work_names.h"
 
 namespace plix::run_messages {
 
@@ -189,5 +190,8 @@ inline constexpr Message kLineEnd{.ends_after = 1};
 inline constexpr Message kMemoryFigures{.text = "{}{}", .ends_after = 1};
 inline constexpr Message kRunEnd{.color = kLightGrey, .ends_after = 1};
 inline constexpr Message kExitLevel{.text = "{}", .ends_after = 1};
+
+// The single backup these texts name is the one the run makes.
+static_assert(names(kUsageLines[1], kSingleBackupStem) && names(kSingleBackup, kSingleBackupStem));
 
 }  // namespace plix::run_messages
