@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "core/options.h"
 #include "modules/recognition.h"
 #include "modules/replacement.h"
+#include "platform/dos_names.h"
 #include "platform/interruption.h"
 
 namespace plix {
@@ -52,14 +52,6 @@ Archiver packer_program(uint8_t packer) {
 }
 
 bool has_blank(std::string_view text) { return text.find(' ') != std::string_view::npos; }
-
-// A member's name and extension as the search reports it ("" and the whole
-// name without a dot).
-std::pair<std::string, std::string> split_member_name(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {name, ""};
-  return {name.substr(0, dot), name.substr(dot)};
-}
 
 // Empties and removes the archive work directory `work` with everything
 // below it; the first error. Nothing is touched in a work directory that
@@ -449,7 +441,7 @@ class ArchiveProcessing {
     for (const MemberFolder& folder : folders_) {
       std::vector<Member> found;
       for (const DirEntry& entry : fs_.find(folder.dir + options_.member_mask, kMaskNormal)) {
-        const std::string ext = split_member_name(entry.name).second;
+        const std::string ext = name_parts(entry.name).ext;
         if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
         if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumModuleSize) continue;
         // As the file list: cut only when the host gives no more.
@@ -480,7 +472,9 @@ class ArchiveProcessing {
       stop_if_asked();
       show(con_, msg::kMemberStart);
       member.dir = it.dir;
-      std::tie(member.name, member.ext) = split_member_name(it.name);
+      NameParts parts = name_parts(it.name);
+      member.name = std::move(parts.name);
+      member.ext = std::move(parts.ext);
       member.long_name = it.shown;
       const FileOutcome outcome = recognize_module(job);
       result_.members.add(outcome);

@@ -18,11 +18,11 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // The directory part of a path, without its last separator (but for the
 // root), and the name behind it.
 std::pair<std::string, std::string> split_path(std::string_view path) {
-  const size_t cut = path.find_last_of("/\\:");
-  if (cut == std::string_view::npos) return {".", std::string(path)};
-  std::string dir(path.substr(0, cut + 1));
-  if (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
-  return {dir, std::string(path.substr(cut + 1))};
+  NameParts parts = name_parts(path);
+  std::string name = parts.name + parts.ext;
+  if (parts.dir.empty()) return {".", name};
+  if (parts.dir.size() > 1 && is_separator(parts.dir.back())) parts.dir.pop_back();
+  return {parts.dir, name};
 }
 
 }  // namespace
@@ -310,11 +310,10 @@ int DryRunFileSystem::take_place(std::string_view work, std::string_view target,
   placed.attr = static_cast<uint8_t>((old->attr & ~kAttrReadOnly) | kAttrArchive);
   const std::string spelled = old->spelling.empty() ? split_path(model).second : old->spelling;
   const HostNameParts parts = split_host_name(spelled);
-  const std::string target_name = split_path(target).second;
-  const size_t dot = target_name.rfind('.');
+  const std::string target_ext = name_parts(target).ext;
   placed.spelling = std::string(parts.stem);
-  if (dot != std::string::npos) {
-    placed.spelling.append(".").append(extension_in_case_of(target_name.substr(dot + 1), parts.ext, parts.stem));
+  if (!target_ext.empty()) {
+    placed.spelling.append(".").append(extension_in_case_of(target_ext.substr(1), parts.ext, parts.stem));
   }
   *stamped = Node{};
   stamped->gone = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "run/option_table.h"
 
 namespace plix {
@@ -66,13 +67,9 @@ inline constexpr int kUsageErrorLevel = 64;
 // options and short forms act whatever the count.
 void apply_switches(const CommandLine& command_line, OptionSet* options);
 
-struct NameParts {
-  std::string dir;   // up to and including the last '\', '/' or ':'
-  std::string name;  // up to 8 characters
-  std::string ext;   // the dot and up to 3 characters, or empty
-};
-// Splits an upper-cased path; the name and extension are cut to 8 and 4
-// characters, the directory never.
+// Splits an upper-cased file specification into its name parts; the name
+// and extension are cut to 8 and 4 characters (the dot and up to 3), the
+// directory never.
 NameParts split_name(const std::string& path);
 
 }  // namespace plix

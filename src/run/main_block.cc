@@ -51,8 +51,6 @@ std::string with_thousands(uint64_t n) {
   return digits;
 }
 
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
-
 // The separator a path is written with: '\\' only where the user wrote
 // that one alone.
 char separator_in(std::string_view path) {
