@@ -13,7 +13,6 @@
 #include "modules/recognition.h"
 #include "modules/replacement.h"
 #include "platform/dos_names.h"
-#include "platform/interruption.h"
 
 namespace plix {
 
@@ -146,12 +145,6 @@ class ArchiveProcessing {
     show(con_, msg::kArchiveDone);
     result_.outcome = ArchiveOutcome::kRepacked;
     return result_;
-  }
-
-  // A request to stop undoes the archive's handling: the restore step runs
-  // on the way out.
-  void stop_if_asked() {
-    if (const int signal = stop_requested()) end_run(stop_level(signal));
   }
 
   std::string archive_path(std::string_view ext) const { return file_.dir + file_.name + std::string(ext); }
@@ -335,15 +328,15 @@ class ArchiveProcessing {
     show(con_, msg::kEmptyLine);
     const std::string archive = archive_path(entry_ext_);
     Handle h = kNoHandle;
-    if (int error = fs_.open_read(archive, &h)) end_run(error);
+    if (int error = fs_.open_read(archive, &h)) end_run_on_error(error);
     time_kept_ = fs_.get_time(h, &time_) == 0;
     // A dry run leaves the archive where it is: the unpacker reads a copy.
     const int copied = options_.dry_run ? copy_archive(h) : 0;
     fs_.close(h);
-    if (copied != 0) end_run(copied);
+    if (copied != 0) end_run_on_error(copied);
     spelling_ = fs_.host_spelling(archive);
     if (!options_.dry_run) {
-      if (int error = fs_.rename(archive, copy_path())) end_run(error);
+      if (int error = fs_.rename(archive, copy_path())) end_run_on_error(error);
     }
     copy_aside_ = true;
   }
@@ -379,11 +372,11 @@ class ArchiveProcessing {
       restore();
       return false;
     }
-    end_after_severe_error(msg::kUnpackSevere, msg::kUnpackTerminated, 172);
+    end_after_severe_error(msg::kUnpackSevere, msg::kUnpackTerminated, ExitLevel::kUnpackSevere);
   }
 
   // An archiver failed badly: the archive comes back, and the run ends.
-  [[noreturn]] void end_after_severe_error(const Message& what, const Message& terminated, int level) {
+  [[noreturn]] void end_after_severe_error(const Message& what, const Message& terminated, ExitLevel level) {
     show(con_, what);
     show(con_, terminated);
     show(con_, msg::kLightGrey);
@@ -527,7 +520,7 @@ class ArchiveProcessing {
       restore();
       return false;
     }
-    end_after_severe_error(msg::kPackSevere, msg::kPackTerminated, 173);
+    end_after_severe_error(msg::kPackSevere, msg::kPackTerminated, ExitLevel::kPackSevere);
   }
 
   void remove_partial_archive() {
@@ -545,7 +538,7 @@ class ArchiveProcessing {
   void dispose_of_copy() {
     fs_.set_attributes(copy_path(), 0);
     if (!saved_per_file_ && !saved_single_) {
-      if (int error = fs_.remove(copy_path())) end_run(error);
+      if (int error = fs_.remove(copy_path())) end_run_on_error(error);
       return;
     }
     const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
@@ -589,7 +582,7 @@ class ArchiveProcessing {
     if (!spelling_.empty()) fs_.respell(archive_path(ext), spelling_);
     file_.ext = ext;
     copy_aside_ = false;
-    if (int error = fs_.remove(copy_path())) end_run(error);
+    if (int error = fs_.remove(copy_path())) end_run_on_error(error);
     remove_record();
     if (clear_work_tree() != 0) work_dir_not_cleared();
     show(con_, msg::kLineEnd);
@@ -668,11 +661,11 @@ class ArchiveProcessing {
   void date_new_archive() {
     const std::string archive = archive_path(file_.ext);
     Handle h = kNoHandle;
-    if (int error = fs_.open_read(archive, &h)) end_run(error);
+    if (int error = fs_.open_read(archive, &h)) end_run_on_error(error);
     const int dated = time_kept_ ? fs_.set_time(h, time_) : 0;
     const int closed = fs_.close(h);
-    if (dated != 0) end_run(dated);
-    if (closed != 0) end_run(closed);
+    if (dated != 0) end_run_on_error(dated);
+    if (closed != 0) end_run_on_error(closed);
   }
 
   // The archive back under its own name, the work directory gone. When the
@@ -684,9 +677,9 @@ class ArchiveProcessing {
     const std::string archive = archive_path(entry_ext_);
     copy_aside_ = false;
     if (options_.dry_run) {
-      if (int error = fs_.remove(copy_path())) end_run(error);
+      if (int error = fs_.remove(copy_path())) end_run_on_error(error);
     } else {
-      if (int error = fs_.rename(copy_path(), archive)) end_run(error);
+      if (int error = fs_.rename(copy_path(), archive)) end_run_on_error(error);
       if (!spelling_.empty()) fs_.respell(archive, spelling_);
     }
     remove_record();

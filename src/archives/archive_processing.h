@@ -34,7 +34,8 @@ struct ArchiveJob {
 };
 
 // The archive check and archive processing, for the file in
-// job.module.file. May end the run (172, 173, or the host's error number).
+// job.module.file. May end the run (ExitLevel::kUnpackSevere or kPackSevere,
+// or the host's error number).
 ArchiveResult check_archive(ArchiveJob& job);
 
 }  // namespace plix

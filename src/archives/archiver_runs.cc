@@ -96,7 +96,7 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   Handle comment = kNoHandle;
   int saved_input = -1;
   if (command.comment_on_input) {
-    if (int error = job.fs.open_read(job.options.comment_file, &comment)) end_run(error);
+    if (int error = job.fs.open_read(job.options.comment_file, &comment)) end_run_on_error(error);
     saved_input = job.process.duplicate_handle(kStandardInput);
     job.process.force_duplicate(comment, kStandardInput);
   }
@@ -105,7 +105,7 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   if (command.comment_on_input) {
     job.process.force_duplicate(saved_input, kStandardInput);
     job.process.close_handle(saved_input);
-    if (int error = job.fs.close(comment)) end_run(error);
+    if (int error = job.fs.close(comment)) end_run_on_error(error);
   }
   if (!result.started) return ChildEnd::kNotStarted;
   *exit_word = result.exit_word;

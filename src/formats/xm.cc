@@ -412,20 +412,20 @@ class XmStamping {
   explicit XmStamping(ModuleJob& job)
       : job_(job), fs_(job.fs), file_(job.file), b_(job.buffer.data), lines_(job.lines[kXm]) {}
 
-  uint8_t run() {
+  StampResult run() {
     if (!reopen_and_copy_file_header() || !read_song_header()) return refuse(job_, format_messages::kWhyHeaderCut);
     tell_counts();
     if (!check_version()) return refuse(job_, kWhyVersion, version_text());
     if (!copy_song_header() || !copy_patterns()) return refuse(job_, kWhyPatterns);
     if (!find_final_blank_run()) return refuse(job_, kWhyInstruments);
     if (carries_lines()) return report_already_stamped(job_.con);
-    if (!decide_where_lines_go() || !chunks_can_follow()) return 0;
+    if (!decide_where_lines_go() || !chunks_can_follow()) return StampResult::kNotStamped;
     if (!copy_instruments_with_lines() || !append_empty_instruments() || !copy_chunks() || !module_copied_whole() ||
         !write_instrument_count()) {
       return refuse(job_, format_messages::kWhyNotWhole);
     }
     replaced_.show(job_.con);
-    return kStampedResult;
+    return StampResult::kStamped;
   }
 
  private:
@@ -650,7 +650,7 @@ bool probe_xm(const uint8_t* block, size_t size) {
   return size >= kSignature.size() && std::memcmp(block, kSignature.data(), kSignature.size()) == 0;
 }
 
-uint8_t stamp_xm(ModuleJob& job) {
+StampResult stamp_xm(ModuleJob& job) {
   show(job.con, kDetected);
   return XmStamping(job).run();
 }

@@ -23,7 +23,7 @@ namespace {
 [[noreturn]] void abort_on_read_error(ModuleJob& job, int error) {
   Console& con = job.con;
   show(con, msg::kReadError, {number_arg(static_cast<unsigned>(error)), text_arg(job.file.module_path())});
-  end_run(error);
+  end_run_on_error(error);
 }
 
 // Scores every type; returns the chosen one or kModuleTypeCount for none.
@@ -226,14 +226,14 @@ FileOutcome recognize_module(ModuleJob& job) {
     }
   } guard{watched};
 
-  const uint8_t result = stamper.stamp(watched);
-  if (result == kAlreadyStampedResult) {
+  const StampResult result = stamper.stamp(watched);
+  if (result == StampResult::kAlreadyStamped) {
     // Whatever the stamper made of a work file goes; the module stays.
     guard.armed = false;
     discard_work_file(watched);
     return FileOutcome::kAlreadyStamped;
   }
-  bool stamped = result == kStampedResult;
+  bool stamped = result == StampResult::kStamped;
   if (stamped) {
     switch (stamper.after_stamp) {
       case AfterStamp::kWriteBufferThenFinish:

@@ -8,7 +8,6 @@
 #include "core/options.h"
 #include "modules/messages.h"
 #include "platform/dos_names.h"
-#include "platform/interruption.h"
 
 namespace plix {
 
@@ -85,7 +84,7 @@ bool finish_module(ModuleJob& job) {
   for (;;) {
     // A long copy gives way to a request to stop: the work file goes, the
     // module stays as it was.
-    if (const int signal = stop_requested()) end_run(stop_level(signal));
+    stop_if_asked();
     size_t got = 0;
     const size_t block = block_to_boundary(written, TransferBuffer::kSize);
     if (job.fs.read(file.module, job.buffer.data, block, &got) != 0) return false;

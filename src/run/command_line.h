@@ -57,9 +57,6 @@ struct CommandLine {
 // "--", which ends the switches).
 CommandLine read_command_line(const std::vector<std::string>& params);
 
-// The usage error of sysexits: no level the system itself gives.
-inline constexpr int kUsageErrorLevel = 64;
-
 // The switches, in the order given. The DOS ones act only with two or more
 // parameters: `/X` or `-X` acts on its second letter, and any parameter
 // before "--" that is not a path and whose text from the second character

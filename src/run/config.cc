@@ -268,7 +268,7 @@ void refuse_long_path(Console& con, std::string_view path) {
   show(con, msg::kPathTooLong);
   show(con, msg::kPathShown, {host_name_arg(path.substr(0, msg::kPathShownLength))});
   show(con, msg::kPathRefused);
-  end_run(kPathTooLongLevel);
+  end_run(ExitLevel::kPathTooLong);
 }
 
 void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search, const std::string& name,
@@ -294,13 +294,13 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
     if (!looked_for.empty()) show(con, msg::kConfigLookedFor);
     for (const std::string& path : looked_for) show(con, msg::kConfigPlace, {host_name_arg(path)});
     show(con, msg::kProgramTerminated);
-    end_run(170);
+    end_run(ExitLevel::kConfigMissing);
   }
   show(con, msg::kConfigUsed, {text_arg(dir + name)});
 
   auto severe = [&con] {
     show(con, msg::kConfigError);
-    end_run(128);
+    end_run(ExitLevel::kConfigUnreadable);
   };
   Handle h = kNoHandle;
   if (fs.open_read(dir + name, &h) != 0) severe();

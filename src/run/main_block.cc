@@ -76,13 +76,13 @@ class MainBlock {
   explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console), heap_(host.heap_growth_limit) {
     // Output that cannot be written ends the run at once, as any unchecked
     // operation that fails; the module in hand stays whole.
-    con_.on_write_failure([] { end_run(kDosWriteFault); });
+    con_.on_write_failure([] { end_run_on_error(kDosWriteFault); });
   }
   ~MainBlock() { con_.on_write_failure(nullptr); }
   MainBlock(const MainBlock&) = delete;
   MainBlock& operator=(const MainBlock&) = delete;
 
-  int run(const std::vector<std::string>& params) {
+  ExitLevel run(const std::vector<std::string>& params) {
     std::vector<std::string> operands;
     {
       // Its copy of the parameters goes before the work: a shell glob may
@@ -90,20 +90,20 @@ class MainBlock {
       const CommandLine command_line = read_command_line(params);
       if (command_line.error) {
         refuse_usage(command_line.error);
-        return kUsageErrorLevel;
+        return ExitLevel::kUsageError;
       }
       if (command_line.info == InfoRequest::kVersion) {
         show(con_, msg::kVersion);
-        return 0;
+        return ExitLevel::kOk;
       }
       if (command_line.info == InfoRequest::kHelp) {
         write_help();
-        return 0;
+        return ExitLevel::kOk;
       }
       write_banner();
       if (params.empty()) {
         write_usage();
-        return 255;
+        return ExitLevel::kUsage;
       }
       find_alternative_config(command_line);
       const std::string path_variable = host_.process.path_variable();
@@ -126,7 +126,7 @@ class MainBlock {
     stop_if_asked();
 
     show(con_, msg::kRunEnd);
-    if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(exit_level_)});
+    if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(static_cast<uint8_t>(exit_level_))});
     return exit_level_;
   }
 
@@ -257,26 +257,26 @@ class MainBlock {
     // The name is not cut to 8.3: a pattern may match long names.
     std::string file_pattern = path.substr(typed.dir.size());
     if (typed.ext.empty()) file_pattern += ".*";
-    uint8_t level = 0;
+    ExitLevel level = ExitLevel::kOk;
     if (options_.recursive && has_wildcard(file_pattern)) {
       walked_.clear();
       // A folder without matches is no failure; a tree without any is.
       if (!process_tree(typed.dir, file_pattern, &level)) {
         report_nothing_found();
-        level = 2;
+        level = ExitLevel::kNothingFound;
       }
     } else {
       process_folder(typed.dir, file_pattern, true, &level);
     }
     // A module not stamped tells more than an operand that matched nothing.
-    if (level == 1) exit_level_ = 1;
-    if (level == 2 && exit_level_ == 0) exit_level_ = 2;
+    if (level == ExitLevel::kNotStamped) exit_level_ = level;
+    if (level == ExitLevel::kNothingFound && exit_level_ == ExitLevel::kOk) exit_level_ = level;
   }
 
   // The folder, then each folder in it, in the order found. Links are never
   // reported, so none is followed; a folder met again (through a bind
   // mount) is not walked again. True when any folder had a match.
-  bool process_tree(const std::string& dir, const std::string& file_pattern, uint8_t* level) {
+  bool process_tree(const std::string& dir, const std::string& file_pattern, ExitLevel* level) {
     FileId id;
     const bool known = fs_.identify(dir.empty() ? "." : dir, &id) == 0;
     if (known && !walked_.insert(key_of(id)).second) return false;
@@ -300,7 +300,7 @@ class MainBlock {
 
   // One folder's files: `alone` when it is the whole operand, which then
   // reports that nothing matched. True when something matched.
-  bool process_folder(const std::string& dir, const std::string& file_pattern, bool alone, uint8_t* level) {
+  bool process_folder(const std::string& dir, const std::string& file_pattern, bool alone, ExitLevel* level) {
     dir_ = dir;
     const std::string pattern = dir_ + file_pattern;
     if (has_wildcard(pattern)) clear_archive_attributes();
@@ -308,7 +308,7 @@ class MainBlock {
     const bool matched = !list.files.empty() || list.matched_earlier;
     if (!matched && alone) {
       report_nothing_found();
-      *level = 2;
+      *level = ExitLevel::kNothingFound;
     }
     write_memory_figures();
     TransferBuffer buffer;
@@ -316,7 +316,7 @@ class MainBlock {
     write_memory_figures();
     if (buffer.data == nullptr) {
       show(con_, msg::kNoBuffer);
-      end_run(kDosNotEnoughMemory);
+      end_run_on_error(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
     process_list(list, buffer, level);
@@ -349,7 +349,7 @@ class MainBlock {
            (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_extension_list(ext, kUnpackerExtensions));
   }
 
-  FileList build_list(const std::string& pattern, uint8_t* level) {
+  FileList build_list(const std::string& pattern, ExitLevel* level) {
     std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
     FileList list;
@@ -371,7 +371,7 @@ class MainBlock {
       if (heap_.largest_free() < kListThreshold && !heap_.make_room(kListThreshold)) {
         show(con_, msg::kListCut);
         // Files were left out: a script must learn it.
-        *level = 1;
+        *level = ExitLevel::kNotStamped;
         break;
       }
       list.nodes.push_back(heap_.allocate(kListNodeSize));
@@ -388,7 +388,7 @@ class MainBlock {
 
   // The list is walked from its head, the last entry found coming first. A
   // file is stamped once a run, however many of its names are listed.
-  void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
+  void process_list(const FileList& list, TransferBuffer& buffer, ExitLevel* level) {
     CurrentFile file;
     ModuleJob job{fs_, con_, options_, lines_, buffer, file, &backups_made_};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
@@ -405,7 +405,7 @@ class MainBlock {
       bool archive = false;
       if (outcome == FileOutcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
       if (!archive) counts_.add(outcome);
-      if (outcome == FileOutcome::kNotStamped) *level = 1;
+      if (outcome == FileOutcome::kNotStamped) *level = ExitLevel::kNotStamped;
       if (outcome == FileOutcome::kNotTaken) {
         show(con_, msg::kUnknownType);
       } else if (outcome == FileOutcome::kStamped) {
@@ -427,7 +427,7 @@ class MainBlock {
   // was not stamped counts as for a loose module; one stamped inside an
   // archive that is not packed again was stamped in vain, and the archive
   // counts as not stamped.
-  FileOutcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
+  FileOutcome process_archive(ModuleJob& job, ExitLevel* level, bool* archive) {
     ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
     const ArchiveResult result = check_archive(archive_job);
     *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
@@ -440,7 +440,7 @@ class MainBlock {
       }
       counts_.add(members);
     }
-    if (result.member_not_stamped) *level = 1;
+    if (result.member_not_stamped) *level = ExitLevel::kNotStamped;
     switch (result.outcome) {
       case ArchiveOutcome::kNotAnArchive: return FileOutcome::kNotTaken;
       case ArchiveOutcome::kRepacked: return FileOutcome::kStamped;
@@ -448,12 +448,6 @@ class MainBlock {
       case ArchiveOutcome::kNotRepacked: break;
     }
     return FileOutcome::kNotStamped;
-  }
-
-  // Between two files nothing is half done: a request to stop ends the run
-  // here.
-  void stop_if_asked() {
-    if (const int signal = stop_requested()) end_run(stop_level(signal));
   }
 
  public:
@@ -483,7 +477,7 @@ class MainBlock {
   bool config_found_ = true;
   std::vector<std::string> missing_configs_;  // @ files that were not there
   std::string dir_;
-  uint8_t exit_level_ = 0;
+  ExitLevel exit_level_ = ExitLevel::kOk;
   OutcomeCounts counts_;  // loose files, and the members of archives
   uint64_t archives_ = 0;
   bool line_open_ = false;  // M2 was written and no line end has followed
@@ -506,7 +500,7 @@ int run_plix(Host& real_host, const std::vector<std::string>& params) {
   MainBlock main_block(host);
   int level = 0;
   try {
-    level = main_block.run(params);
+    level = static_cast<int>(main_block.run(params));
   } catch (const EndRun& end) {
     const int signal = stop_requested();
     if (signal != 0 && end.level == stop_level(signal)) main_block.stopped();

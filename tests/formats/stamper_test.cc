@@ -34,7 +34,7 @@ TEST(StamperText, TheRefusalInRedThenLightGrey) {
 // No error: no bells and no pause; light grey behind it.
 TEST(StamperText, AlreadyStampedInYellowThenLightGrey) {
   RecordingConsole con;
-  EXPECT_EQ(report_already_stamped(con), kAlreadyStampedResult);
+  EXPECT_EQ(report_already_stamped(con), StampResult::kAlreadyStamped);
   EXPECT_EQ(con.text(),
             "\n\n                  Module is already stamped with these lines !\n"
             "                       (The module remains untouched !!!)\n");
