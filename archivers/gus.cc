@@ -73,7 +73,7 @@ const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
   }
 }
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   Arguments args = split_arguments(argc, argv, 1, true);
   UnpackJob job;
   job.keep_paths = true;
@@ -90,7 +90,7 @@ Outcome run(int argc, char** argv) {
       job.masks.push_back(ops[i]);
     }
   }
-  return unpack(job, by_signature);
+  return unpack(host_names, job, by_signature);
 }
 
 }  // namespace
@@ -99,5 +99,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("GUS", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("GUS", kCodes, run(host_names, argc, argv));
 }

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
+#include "dos/short_names.h"
 #include "platform/host_tree_posix.h"
-#include "platform/short_names.h"
 
 namespace plix::archivers {
 

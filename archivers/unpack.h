@@ -16,6 +16,7 @@
 #include "archivers/command_line.h"
 #include "archivers/kinds.h"
 #include "archivers/outcome.h"
+#include "platform/host_names_posix.h"
 
 namespace plix::archivers {
 
@@ -60,12 +61,12 @@ bool climbs_out(std::string_view path);
 // why there is none.
 using ChooseUnpacker = std::function<const Unpacker*(const std::string& archive, Outcome* refusal)>;
 
-Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose);
+Outcome unpack(HostNames& host_names, const UnpackJob& job, const ChooseUnpacker& choose);
 
 // The unpack command "archive [target/] [mask...]" with only the switches
 // `allowed` (which change nothing: nothing is asked) and -keep=FILE; flat,
 // or with the paths when `keep_paths`.
-Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
+Outcome unpack_command(HostNames& host_names, const Arguments& args, std::initializer_list<std::string_view> allowed,
                        const std::string& default_ext, const ChooseUnpacker& choose, bool keep_paths = false);
 
 // A chooser of one unpacker (which must outlive it); with a kind, only

@@ -12,7 +12,7 @@
 #include "core/options.h"
 #include "modules/recognition.h"
 #include "modules/replacement.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 

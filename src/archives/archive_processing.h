@@ -9,8 +9,8 @@
 
 #include "archives/archiver_runs.h"
 #include "core/module_job.h"
+#include "dos/heap.h"
 #include "modules/recognition.h"
-#include "platform/heap.h"
 
 namespace plix {
 

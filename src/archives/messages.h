@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/message.h"
-#include "platform/work_names.h"
+#include "dos/work_names.h"
 
 namespace plix::archive_messages {
 

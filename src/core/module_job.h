@@ -12,7 +12,7 @@
 #include "core/message.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/work_names.h"
+#include "dos/work_names.h"
 
 namespace plix {
 

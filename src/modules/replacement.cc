@@ -6,8 +6,8 @@
 #include "core/end_run.h"
 #include "core/file_io.h"
 #include "core/options.h"
+#include "dos/dos_names.h"
 #include "modules/messages.h"
-#include "platform/dos_names.h"
 
 namespace plix {
 

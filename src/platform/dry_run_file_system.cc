@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
-#include "platform/short_names.h"
-#include "platform/work_names.h"
+#include "dos/dos_names.h"
+#include "dos/short_names.h"
+#include "dos/work_names.h"
 
 namespace plix {
 

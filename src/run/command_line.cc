@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/options.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 

@@ -7,9 +7,9 @@
 #include "core/message.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
-#include "platform/heap.h"
+#include "dos/cp437.h"
+#include "dos/dos_names.h"
+#include "dos/heap.h"
 #include "run/messages.h"
 #include "run/program_search.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/message.h"
-#include "platform/work_names.h"
+#include "dos/work_names.h"
 
 namespace plix::run_messages {
 

@@ -629,7 +629,7 @@ TEST_F(ArchiveRun, ADryRunUnpacksACopyAndPacksNothing) {
   write_text(dir / "SONGS.BAK", "an old backup");
   const BinaryRun r = run({"SONGS.ZIP", "/B", "-n"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(log(), "PKUNZIP|PLIXARC.$$$|*.*|PLIXTMP.$$$/\n");
+  EXPECT_EQ(log(), "PKUNZIP|-d|PLIXARC.$$$|*.*|PLIXTMP.$$$/|-keep=PLIXINF.$$$\n");
   EXPECT_NE(r.out.find("\nProcessing: PLIXTMP.$$$\\SONG.MOD\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RePacking of modules:\n\nARJ.EXE would pack the members into SONGS.ARJ (dry run: not run)\n"
                        "\n          Backup kept as SONGS.BA1\n\nStamping of Archive done...OK !!\n"),

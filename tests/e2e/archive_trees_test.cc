@@ -125,7 +125,9 @@ TEST_P(ArchiveTrees, ComeBackAsTheyWere) {
   ASSERT_TRUE(make_archive(dir.path(), c.archive, c.entries)) << c.archive;
   // The archive of another owner, and private to its group.
   const bool other_owner = may_become_other_users();
-  if (other_owner) ASSERT_EQ(::chown((dir / c.archive).c_str(), kOtherUid, kSharedGid), 0);
+  if (other_owner) {
+    ASSERT_EQ(::chown((dir / c.archive).c_str(), kOtherUid, kSharedGid), 0);
+  }
   ASSERT_EQ(::chmod((dir / c.archive).c_str(), 0640), 0);
   const Strings before = members(c.before, dir / c.archive);
   write_text(dir / "PLIX.CFG", std::string("MOD mark\nUTILS " PLIX_ARCHIVERS_DIR "\nPACK ") + c.packer + "\n");
@@ -142,7 +144,9 @@ TEST_P(ArchiveTrees, ComeBackAsTheyWere) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
   ASSERT_TRUE(exists(dir / c.result)) << run.out;
-  if (std::string(c.result) != c.archive) EXPECT_FALSE(exists(dir / c.archive));
+  if (std::string(c.result) != c.archive) {
+    EXPECT_FALSE(exists(dir / c.archive));
+  }
 
   // The same members, folder entries included, with their paths.
   Strings after = members(c.after, dir / c.result);
@@ -155,7 +159,9 @@ TEST_P(ArchiveTrees, ComeBackAsTheyWere) {
     EXPECT_EQ(after, plain_before) << run.out;
   }
   const std::optional<std::string> comment = plix::archivers::archive_comment(c.after, dir / c.result);
-  if (c.keeps_comment) EXPECT_EQ(comment, std::optional<std::string>(kComment));
+  if (c.keeps_comment) {
+    EXPECT_EQ(comment, std::optional<std::string>(kComment));
+  }
 
   // Owner, group and mode of the old archive.
   struct stat st {};

@@ -1,10 +1,10 @@
-#include "platform/short_names.h"
+#include "dos/short_names.h"
 
 #include <algorithm>
 #include <set>
 
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
+#include "dos/cp437.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 
