@@ -77,15 +77,11 @@ class ArchiveProcessing {
         options_(job.archiver.options),
         file_(job.module.file),
         entry_ext_(file_.ext),
-        saved_per_file_(options_.per_file_backups),
-        saved_single_(options_.single_backup) {}
+        backups_(job.module.backups) {}
 
-  // The member list goes, and the backup options come back, on every way
-  // out.
+  // The member list goes on every way out.
   ~ArchiveProcessing() {
     for (uint8_t* node : nodes_) job_.heap.release(node, kListNodeSize);
-    options_.per_file_backups = saved_per_file_;
-    options_.single_backup = saved_single_;
   }
   ArchiveProcessing(const ArchiveProcessing&) = delete;
   ArchiveProcessing& operator=(const ArchiveProcessing&) = delete;
@@ -95,8 +91,6 @@ class ArchiveProcessing {
         !record_name_free() || !may_convert() || !backup_name_free() || !work_dir_own()) {
       return not_processed();
     }
-    options_.per_file_backups = false;
-    options_.single_backup = false;
     if (!clear_work_dir() || !make_work_dir()) return not_processed();
     // From here on, whatever ends the run (a request to stop, a member that
     // cannot be read) first brings the archive back under its own name, and
@@ -201,7 +195,7 @@ class ArchiveProcessing {
     } else {
       show(con_, msg::kNoMoreArchives);
       show(con_, msg::kWithEveryArchive);
-      options_.archives_enabled = false;
+      result_.no_more_archives = true;
     }
     if (!missing.empty()) show(con_, msg::kWhichArchiverMissing, {text_arg(missing)});
     if (missing.empty() && no_packer) show(con_, msg::kNoPackerForKind, {text_arg(entry_ext_)});
@@ -282,12 +276,14 @@ class ArchiveProcessing {
 
   // The backup the old archive becomes: named after it, or the folder's
   // single backup, which may replace only one this run made.
-  std::string_view backup_stem() const { return saved_per_file_ ? std::string_view(file_.name) : kSingleBackupStem; }
-  BackupsMade* own_backups() const { return saved_single_ ? job_.module.backups_made : nullptr; }
+  bool keeps_backup() const { return backups_.kind != BackupPolicy::Kind::kNone; }
+  bool per_file_backup() const { return backups_.kind == BackupPolicy::Kind::kPerFile; }
+  std::string_view backup_stem() const { return per_file_backup() ? std::string_view(file_.name) : kSingleBackupStem; }
+  BackupsMade* own_backups() const { return per_file_backup() ? nullptr : backups_.made; }
 
   // A backup that cannot be kept is known before anything is touched.
   bool backup_name_free() {
-    if (!saved_per_file_ && !saved_single_) return true;
+    if (!keeps_backup()) return true;
     if (!backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), false).path.empty()) return true;
     tell_no_backup_name(con_, backup_stem());
     show(con_, msg::kNotThisArchive);
@@ -309,7 +305,7 @@ class ArchiveProcessing {
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
     show(con_, msg::kLineEnd);
-    options_.archives_enabled = false;
+    result_.no_more_archives = true;
     return false;
   }
 
@@ -363,12 +359,13 @@ class ArchiveProcessing {
   // 7. A request to stop while the unpacker ran was passed on to it: the
   // archive comes back, and the run stops.
   bool unpack() {
-    const ArchiverRun result = unpack_step(job_.archiver, file_.dir, entry_ext_);
+    const StepResult result = unpack_step(job_.archiver, file_.dir, entry_ext_);
+    result_.no_more_archives = result_.no_more_archives || result.no_more_archives;
     stop_if_asked();
-    if (result == ArchiverRun::kSuccess) return true;
-    if (result == ArchiverRun::kLight) {
+    if (result.run == ArchiverRun::kSuccess) return true;
+    if (result.run == ArchiverRun::kLight) {
       show(con_, msg::kUnpackLight);
-      if (!options_.archives_enabled) show(con_, msg::kUnpackNoMore);
+      if (result.no_more_archives) show(con_, msg::kUnpackNoMore);
       restore();
       return false;
     }
@@ -454,12 +451,12 @@ class ArchiveProcessing {
   }
 
   // 10: through module recognition, as the main loop does it; members
-  // never get backups (the options are off). True when one was stamped: a
-  // member refused or already stamped changes nothing.
+  // never get backups. True when one was stamped: a member refused or
+  // already stamped changes nothing.
   bool stamp_members() {
     ModuleJob& outer = job_.module;
     CurrentFile member;
-    ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member, outer.backups_made};
+    ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member};
     bool newly_stamped = false;
     for (const Member& it : members_) {
       stop_if_asked();
@@ -499,13 +496,13 @@ class ArchiveProcessing {
     show(con_, msg::kRepacking);
     show(con_, msg::kEmptyLine);
     std::string ext = entry_ext_;
-    ArchiverRun result = pack_step(job_.archiver, file_.dir, file_.name, &ext);
+    StepResult result = pack_step(job_.archiver, file_.dir, file_.name, &ext);
     // A pack that leaves no archive behind is no success.
-    if (result == ArchiverRun::kSuccess && fs_.find(archive_path(ext), kMaskFiles).empty()) {
-      options_.archives_enabled = false;
-      result = ArchiverRun::kLight;
+    if (result.run == ArchiverRun::kSuccess && fs_.find(archive_path(ext), kMaskFiles).empty()) {
+      result = {ArchiverRun::kLight, true};
     }
-    if (result == ArchiverRun::kSuccess) {
+    result_.no_more_archives = result_.no_more_archives || result.no_more_archives;
+    if (result.run == ArchiverRun::kSuccess) {
       file_.ext = ext;
       // The user's spelling first, so that a backup beside it follows it.
       if (!spelling_.empty()) fs_.respell(archive_path(ext), spelling_);
@@ -514,7 +511,7 @@ class ArchiveProcessing {
     remove_partial_archive();
     // A request to stop while the packer ran was passed on to it.
     stop_if_asked();
-    if (result == ArchiverRun::kLight) {
+    if (result.run == ArchiverRun::kLight) {
       show(con_, msg::kPackLight);
       show(con_, msg::kPackNoMore);
       restore();
@@ -537,13 +534,13 @@ class ArchiveProcessing {
   // (taken since the check) stays as it is: it is the old archive.
   void dispose_of_copy() {
     fs_.set_attributes(copy_path(), 0);
-    if (!saved_per_file_ && !saved_single_) {
+    if (!keeps_backup()) {
       if (int error = fs_.remove(copy_path())) end_run_on_error(error);
       return;
     }
     const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
     if (backup.path.empty() || fs_.rename(copy_path(), backup.path) != 0) return;
-    note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups());
+    note_backup(fs_, con_, file_.dir, backup, per_file_backup() ? std::string_view(spelling_) : "", own_backups());
   }
 
   // In a dry run, in place of the repacking and what follows it: no packer
@@ -558,7 +555,7 @@ class ArchiveProcessing {
     const Archiver program = packer_program(packer);
     if (program == kArchiverCount) {
       // As the pack step: nothing to pack with is a light error.
-      options_.archives_enabled = false;
+      result_.no_more_archives = true;
       show(con_, msg::kPackLight);
       show(con_, msg::kPackNoMore);
       restore();
@@ -568,10 +565,10 @@ class ArchiveProcessing {
     const std::string old_archive = archive_path(entry_ext_);
     show(con_, msg::kDryPacked, {text_arg(kArchiverPrograms[program]), text_arg(file_.name + ext)});
     fs_.set_attributes(old_archive, 0);
-    if (saved_per_file_ || saved_single_) {
+    if (keeps_backup()) {
       const BackupName backup = backup_name_for(fs_, file_.dir, backup_stem(), own_backups(), true);
       if (!backup.path.empty() && fs_.rename(old_archive, backup.path) == 0) {
-        note_backup(fs_, con_, file_.dir, backup, saved_per_file_ ? std::string_view(spelling_) : "", own_backups(),
+        note_backup(fs_, con_, file_.dir, backup, per_file_backup() ? std::string_view(spelling_) : "", own_backups(),
                     true);
       }
     } else {
@@ -654,7 +651,7 @@ class ArchiveProcessing {
     show(con_, msg::kTempNotCleared);
     show(con_, msg::kNoMoreArchivesProcessed);
     show(con_, msg::kLineEnd);
-    options_.archives_enabled = false;
+    result_.no_more_archives = true;
   }
 
   // 16: the new archive has the old one's date and time.
@@ -689,11 +686,10 @@ class ArchiveProcessing {
   ArchiveJob& job_;
   FileSystem& fs_;
   Console& con_;
-  OptionSet& options_;
+  const OptionSet& options_;
   CurrentFile& file_;
   const std::string entry_ext_;
-  const bool saved_per_file_;
-  const bool saved_single_;
+  const BackupPolicy backups_;  // the archive's own
   std::string spelling_;
   uint32_t time_ = 0;
   bool time_kept_ = false;

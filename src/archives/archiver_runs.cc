@@ -115,11 +115,6 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   return ChildEnd::kTimedOut;
 }
 
-ArchiverRun ended(ArchiverJob& job, ArchiverRun result, bool clears_archives) {
-  if (clears_archives) job.options.archives_enabled = false;
-  return result;
-}
-
 }  // namespace
 
 ArchiverKind kind_of_extension(std::string_view ext) {
@@ -224,33 +219,33 @@ ArchiverRun classify_pack(ArchiverKind kind, uint16_t exit_word, bool* clears_ar
   return ArchiverRun::kLight;
 }
 
-ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
+StepResult unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
   const ArchiverKind kind = unpack_kind(job.options, ext);
   const ChildCommand command = unpack_command_line(kind, dir);
-  if (command.program == kArchiverCount) return ArchiverRun::kSuccess;  // nothing to unpack with
+  if (command.program == kArchiverCount) return {ArchiverRun::kSuccess};  // nothing to unpack with
   uint16_t exit_word = 0;
   switch (run(job, command, &exit_word)) {
-    case ChildEnd::kNotStarted: return ended(job, ArchiverRun::kLight, true);
+    case ChildEnd::kNotStarted: return {ArchiverRun::kLight, true};
     // The archiver hung on this archive: another one may well unpack.
-    case ChildEnd::kTimedOut: return ArchiverRun::kLight;
+    case ChildEnd::kTimedOut: return {ArchiverRun::kLight};
     case ChildEnd::kEnded: break;
   }
-  bool clears = false;
-  const ArchiverRun result = classify_unpack(kind, exit_word, &clears);
-  return ended(job, result, clears);
+  StepResult result;
+  result.run = classify_unpack(kind, exit_word, &result.no_more_archives);
+  return result;
 }
 
-ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
+StepResult pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
   const ArchiverKind kind = pack_kind(job.options, *ext);
   const ChildCommand command = pack_command_line(kind, dir, name, job.options.comment_file);
-  if (command.program == kArchiverCount) return ended(job, ArchiverRun::kLight, true);
+  if (command.program == kArchiverCount) return {ArchiverRun::kLight, true};
   uint16_t exit_word = 0;
   // Every light error of packing stops further archives, as its message says.
-  if (run(job, command, &exit_word) != ChildEnd::kEnded) return ended(job, ArchiverRun::kLight, true);
-  bool clears = false;
-  const ArchiverRun result = classify_pack(kind, exit_word, &clears);
-  if (result == ArchiverRun::kSuccess) *ext = packed_extension(kind);
-  return ended(job, result, clears);
+  if (run(job, command, &exit_word) != ChildEnd::kEnded) return {ArchiverRun::kLight, true};
+  StepResult result;
+  result.run = classify_pack(kind, exit_word, &result.no_more_archives);
+  if (result.run == ArchiverRun::kSuccess) *ext = packed_extension(kind);
+  return result;
 }
 
 }  // namespace plix

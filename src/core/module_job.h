@@ -1,5 +1,6 @@
-// What module handling works on: the transfer buffer, the current-file state
-// and the run's settings, handed to recognition and to every stamper.
+// What module handling works on: the transfer buffer, the current-file state,
+// the run's settings (read only) and the file's backup policy, handed to
+// recognition and to every stamper.
 #pragma once
 
 #include <cstddef>
@@ -73,14 +74,25 @@ class BackupsMade {
   std::unordered_set<FileId, Hash> ids_;  // about one a folder: one replaced is forgotten
 };
 
+// What becomes of the module's old bytes once it is stamped: they go, they
+// become a backup of its own name, or the folder's single backup, which
+// replaces only a single backup this run made (those in `made`, kept for
+// the whole run; none: it replaces nothing). The main block gives a loose
+// file the policy of the options; an archive's members get none.
+struct BackupPolicy {
+  enum class Kind : uint8_t { kNone, kPerFile, kSingle };
+  Kind kind = Kind::kNone;
+  BackupsMade* made = nullptr;
+};
+
 struct ModuleJob {
   FileSystem& fs;
   Console& con;
-  OptionSet& options;
+  const OptionSet& options;
   const StampLines& lines;
   TransferBuffer& buffer;
   CurrentFile& file;
-  BackupsMade* backups_made = nullptr;  // for the whole run; none: a single backup replaces nothing
+  BackupPolicy backups = {};
 };
 
 // Creates the work file beside the module, always as a new file, and marks

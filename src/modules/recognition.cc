@@ -215,7 +215,7 @@ FileOutcome recognize_module(ModuleJob& job) {
 
   // From the stamper on, the host's errors are watched, to be told.
   WatchedFiles watched_fs(fs, file);
-  ModuleJob watched{watched_fs, job.con, job.options, job.lines, job.buffer, file, job.backups_made};
+  ModuleJob watched{watched_fs, job.con, job.options, job.lines, job.buffer, file, job.backups};
   // Whatever ends the run from here on (a console that cannot be written),
   // the module stays whole and this module's work file goes.
   struct WorkFileGuard {

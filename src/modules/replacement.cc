@@ -137,12 +137,12 @@ bool replace_module(ModuleJob& job) {
   if (fs.may_write(module, &writable) != 0 || !writable) return refused(msg::kWhyOthers, shown);
 
   // A module's backup goes beside the archive work directory when the
-  // module is a member; a per-file one replaces nothing.
-  const bool per_file = job.options.per_file_backups;
-  const bool keep_backup = per_file || job.options.single_backup;
+  // module lies in one; a per-file one replaces nothing.
+  const bool per_file = job.backups.kind == BackupPolicy::Kind::kPerFile;
+  const bool keep_backup = job.backups.kind != BackupPolicy::Kind::kNone;
   const std::string dir = backup_dir(file.dir);
   const std::string_view stem = per_file ? std::string_view(file.name) : kSingleBackupStem;
-  BackupsMade* own = per_file ? nullptr : job.backups_made;
+  BackupsMade* own = per_file ? nullptr : job.backups.made;
   BackupName backup;
   if (keep_backup) {
     backup = backup_name_for(fs, dir, stem, own, true);

@@ -111,6 +111,7 @@ class MainBlock {
       read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir, missing_configs_}, config_name_,
                          config_found_, &options_, &lines_, &heap_);
       apply_switches(command_line, &options_);
+      archives_enabled_ = options_.archives_enabled;
       if (options_.no_pause) con_.skip_pauses();
       operands = command_line.operands();
     }
@@ -344,7 +345,7 @@ class MainBlock {
 
   bool passes_type_filter(const std::string& ext) const {
     if (!options_.modules_only || in_extension_list(ext, kModuleExtensions)) return true;
-    if (!options_.archives_enabled) return false;
+    if (!archives_enabled_) return false;
     return in_extension_list(ext, kArchiveExtensions) ||
            (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_extension_list(ext, kUnpackerExtensions));
   }
@@ -386,11 +387,19 @@ class MainBlock {
     show(con_, msg::kMemoryFigures, {number_arg(heap_.total_free(), 8), number_arg(heap_.largest_free(), 8)});
   }
 
+  // A loose file's old bytes, by the options: a backup of its own name
+  // wins over the folder's single one.
+  BackupPolicy backup_policy() {
+    if (options_.per_file_backups) return {BackupPolicy::Kind::kPerFile, &backups_made_};
+    if (options_.single_backup) return {BackupPolicy::Kind::kSingle, &backups_made_};
+    return {};
+  }
+
   // The list is walked from its head, the last entry found coming first. A
   // file is stamped once a run, however many of its names are listed.
   void process_list(const FileList& list, TransferBuffer& buffer, ExitLevel* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file, &backups_made_};
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file, backup_policy()};
     for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
       stop_if_asked();
       if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
@@ -403,7 +412,7 @@ class MainBlock {
       FileOutcome outcome = recognize_module(job);
       // Archive handling may be switched off by an earlier archive.
       bool archive = false;
-      if (outcome == FileOutcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
+      if (outcome == FileOutcome::kNotTaken && archives_enabled_) outcome = process_archive(job, level, &archive);
       if (!archive) counts_.add(outcome);
       if (outcome == FileOutcome::kNotStamped) *level = ExitLevel::kNotStamped;
       if (outcome == FileOutcome::kNotTaken) {
@@ -430,6 +439,7 @@ class MainBlock {
   FileOutcome process_archive(ModuleJob& job, ExitLevel* level, bool* archive) {
     ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
     const ArchiveResult result = check_archive(archive_job);
+    if (result.no_more_archives) archives_enabled_ = false;
     *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
     if (*archive) {
       ++archives_;
@@ -470,7 +480,10 @@ class MainBlock {
   FileSystem& fs_;
   Console& con_;
   Heap heap_;
-  OptionSet options_;
+  OptionSet options_;  // as the configuration and the switches leave it
+  // Archive handling may be switched off by an archive whose failure would
+  // come again with every other one.
+  bool archives_enabled_ = true;
   StampLines lines_;
   ArchiverLocations archivers_;
   std::string config_name_ = "PLIX.CFG";
