@@ -10,6 +10,7 @@
 #include "core/extension_lists.h"
 #include "core/message.h"
 #include "core/options.h"
+#include "modules/file_lists.h"
 #include "modules/recognition.h"
 #include "modules/replacement.h"
 #include "dos/dos_names.h"
@@ -428,25 +429,25 @@ class ArchiveProcessing {
   // 8: the members to stamp, folder by folder as a tree walk takes them,
   // each folder's in the reverse of the order found.
   void collect_members() {
+    const ListRules rules{[&](const DirEntry&, const std::string& ext) {
+                            if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) return false;
+                            return !in_extension_list(ext, kExclusionList);
+                          },
+                          kMemberThreshold};
     for (const MemberFolder& folder : folders_) {
-      std::vector<Member> found;
-      for (const DirEntry& entry : fs_.find(folder.dir + options_.member_mask, kMaskNormal)) {
-        const std::string ext = name_parts(entry.name).ext;
-        if (options_.modules_only && !in_extension_list(ext, kModuleExtensions)) continue;
-        if (ext == ".BAK" || in_extension_list(ext, kExclusionList) || entry.size <= kMinimumModuleSize) continue;
-        // As the file list: cut only when the host gives no more.
-        if (job_.heap.largest_free() < kMemberThreshold && !job_.heap.make_room(kMemberThreshold)) {
-          show(con_, msg::kMembersCut);
-          members_.insert(members_.end(), found.rbegin(), found.rend());
-          return;
-        }
-        nodes_.push_back(job_.heap.allocate(kListNodeSize));
+      const size_t first = members_.size();
+      std::vector<DirEntry> entries = fs_.find(folder.dir + options_.member_mask, kMaskNormal);
+      const bool whole = list_files(entries, job_.heap, rules, &nodes_, [&](DirEntry& entry) {
         // Below the top a member is shown with its path inside the archive.
-        const std::string shown =
+        std::string shown =
             folder.inside.empty() ? entry.long_name : folder.inside + host_name(folder.dir + entry.name, entry);
-        found.push_back({folder.dir, entry.name, shown});
+        members_.push_back({folder.dir, entry.name, std::move(shown), {}});
+      });
+      std::reverse(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end());
+      if (!whole) {
+        show(con_, msg::kMembersCut);
+        return;
       }
-      members_.insert(members_.end(), found.rbegin(), found.rend());
     }
   }
 
@@ -458,28 +459,21 @@ class ArchiveProcessing {
     CurrentFile member;
     ModuleJob job{outer.fs, outer.con, outer.options, outer.lines, outer.buffer, member};
     bool newly_stamped = false;
-    for (const Member& it : members_) {
-      stop_if_asked();
-      show(con_, msg::kMemberStart);
-      member.dir = it.dir;
-      NameParts parts = name_parts(it.name);
-      member.name = std::move(parts.name);
-      member.ext = std::move(parts.ext);
-      member.long_name = it.shown;
-      const FileOutcome outcome = recognize_module(job);
-      result_.members.add(outcome);
-      if (outcome == FileOutcome::kNotTaken) {
-        show(con_, msg::kMemberUnknown);
-      } else if (outcome == FileOutcome::kAlreadyStamped) {
-        members_already_stamped_ = true;
-      } else if (outcome == FileOutcome::kStamped) {
-        newly_stamped = true;
-        show(con_, msg::kOk);
-      } else {
-        result_.member_not_stamped = true;
-      }
-      show(con_, msg::kLineEnd);
-    }
+    const FileWalk walk{msg::kMemberStart, nullptr, [&](const ListedFile&, FileOutcome outcome) {
+                          result_.members.add(outcome);
+                          if (outcome == FileOutcome::kNotTaken) {
+                            show(con_, msg::kMemberUnknown);
+                          } else if (outcome == FileOutcome::kAlreadyStamped) {
+                            members_already_stamped_ = true;
+                          } else if (outcome == FileOutcome::kStamped) {
+                            newly_stamped = true;
+                            show(con_, msg::kOk);
+                          } else {
+                            result_.member_not_stamped = true;
+                          }
+                          show(con_, msg::kLineEnd);
+                        }};
+    walk_files(job, members_, walk);
     return newly_stamped;
   }
 
@@ -696,13 +690,8 @@ class ArchiveProcessing {
   bool copy_aside_ = false;      // the archive is PLIXARC.$$$ (a copy of it, in a dry run) and nothing new exists
   bool repacked_ = false;        // the new archive is in place
   bool work_dir_found_ = false;  // a dry run found the (empty) work directory there
-  struct Member {
-    std::string dir;    // its folder's DOS path
-    std::string name;   // as the search reports it
-    std::string shown;  // beside its DOS path: its path inside the archive, or the host name behind an alias
-  };
-  std::vector<MemberFolder> folders_;
-  std::vector<Member> members_;  // in the order they are stamped
+  std::vector<MemberFolder> folders_;   // kept while the members are walked: they name their folders here
+  std::vector<ListedFile> members_;  // in the order they are stamped
   std::vector<uint8_t*> nodes_;
   ArchiveResult result_;
   bool members_already_stamped_ = false;

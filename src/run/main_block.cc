@@ -18,6 +18,7 @@
 #include "core/stamp_lines.h"
 #include "dos/dos_names.h"
 #include "dos/heap.h"
+#include "modules/file_lists.h"
 #include "modules/recognition.h"
 #include "platform/dry_run_file_system.h"
 #include "platform/interruption.h"
@@ -56,13 +57,6 @@ std::string with_thousands(uint64_t n) {
 char separator_in(std::string_view path) {
   return path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos ? '\\' : '/';
 }
-
-// One file of an operand's list.
-struct ListedFile {
-  std::string name;       // as the directory search reports it
-  std::string long_name;  // the host name behind an alias
-  FileId id;
-};
 
 // An operand's list: its files and the heap blocks charged for them.
 struct FileList {
@@ -354,31 +348,27 @@ class MainBlock {
     std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
     FileList list;
-    for (DirEntry& entry : entries) {
-      const NameParts parts = split_name(entry.name);
-      if (!passes_type_filter(parts.ext)) continue;
-      if (entry.size <= kMinimumModuleSize) continue;
-      if (parts.ext == ".BAK") continue;
-      if (entry.name == kArchiveWorkDir) continue;
-      // A work file left by an interrupted run is never taken for a module:
-      // stamping it would truncate it under its own reading.
-      if (entry.name == kWorkFileName) continue;
-      if (entry.id != FileId{} && handled_.count(key_of(entry.id)) != 0) {
-        list.matched_earlier = true;
-        continue;
-      }
-      // The list takes what the host has; it is cut only when the host
-      // gives no more.
-      if (heap_.largest_free() < kListThreshold && !heap_.make_room(kListThreshold)) {
-        show(con_, msg::kListCut);
-        // Files were left out: a script must learn it.
-        *level = ExitLevel::kNotStamped;
-        break;
-      }
-      list.nodes.push_back(heap_.allocate(kListNodeSize));
-      // The names move: a long list holds each name once.
-      list.files.push_back(ListedFile{std::move(entry.name), std::move(entry.long_name), entry.id});
+    const ListRules rules{[&](const DirEntry& entry, const std::string& ext) {
+                            if (!passes_type_filter(ext) || entry.name == kArchiveWorkDir) return false;
+                            // A work file left by an interrupted run is never taken for a
+                            // module: stamping it would truncate it under its own reading.
+                            if (entry.name == kWorkFileName) return false;
+                            if (entry.id == FileId{} || handled_.count(key_of(entry.id)) == 0) return true;
+                            list.matched_earlier = true;
+                            return false;
+                          },
+                          kListThreshold};
+    // The names move: a long list holds each name once.
+    const bool whole = list_files(entries, heap_, rules, &list.nodes, [&](DirEntry& entry) {
+      list.files.push_back(ListedFile{dir_, std::move(entry.name), std::move(entry.long_name), entry.id});
+    });
+    if (!whole) {
+      show(con_, msg::kListCut);
+      // Files were left out: a script must learn it.
+      *level = ExitLevel::kNotStamped;
     }
+    // The list is walked from its head, the last entry found coming first.
+    std::reverse(list.files.begin(), list.files.end());
     return list;
   }
 
@@ -395,41 +385,35 @@ class MainBlock {
     return {};
   }
 
-  // The list is walked from its head, the last entry found coming first. A
-  // file is stamped once a run, however many of its names are listed.
+  // A file is stamped once a run, however many of its names are listed.
   void process_list(const FileList& list, TransferBuffer& buffer, ExitLevel* level) {
     CurrentFile file;
     ModuleJob job{fs_, con_, options_, lines_, buffer, file, backup_policy()};
-    for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
-      stop_if_asked();
-      if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
-      show(con_, msg::kFileStart);
-      const NameParts parts = split_name(it->name);
-      file.dir = dir_;
-      file.name = parts.name;
-      file.ext = parts.ext;
-      file.long_name = it->long_name;
-      FileOutcome outcome = recognize_module(job);
-      // Archive handling may be switched off by an earlier archive.
-      bool archive = false;
-      if (outcome == FileOutcome::kNotTaken && archives_enabled_) outcome = process_archive(job, level, &archive);
-      if (!archive) counts_.add(outcome);
-      if (outcome == FileOutcome::kNotStamped) *level = ExitLevel::kNotStamped;
-      if (outcome == FileOutcome::kNotTaken) {
-        show(con_, msg::kUnknownType);
-      } else if (outcome == FileOutcome::kStamped) {
-        // The stamped module or new archive is a new file: a later operand
-        // must not take it.
-        FileId stamped;
-        if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
-        show(con_, msg::kOk);
-      }
-      // An already stamped module or archive counts as stamped, but its own
-      // message ends its report: "OK !!" tells of a file written anew.
-      show(con_, msg::kLineEnd);
-      // The log of a run that is cut short shows every file it finished.
-      con_.flush();
-    }
+    const FileWalk walk{
+        msg::kFileStart,
+        [&](const ListedFile& it) { return it.id != FileId{} && !handled_.insert(key_of(it.id)).second; },
+        [&](const ListedFile&, FileOutcome outcome) {
+          // Archive handling may be switched off by an earlier archive.
+          bool archive = false;
+          if (outcome == FileOutcome::kNotTaken && archives_enabled_) outcome = process_archive(job, level, &archive);
+          if (!archive) counts_.add(outcome);
+          if (outcome == FileOutcome::kNotStamped) *level = ExitLevel::kNotStamped;
+          if (outcome == FileOutcome::kNotTaken) {
+            show(con_, msg::kUnknownType);
+          } else if (outcome == FileOutcome::kStamped) {
+            // The stamped module or new archive is a new file: a later
+            // operand must not take it.
+            FileId stamped;
+            if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
+            show(con_, msg::kOk);
+          }
+          // An already stamped module or archive counts as stamped, but its
+          // own message ends its report: "OK !!" tells of a file written anew.
+          show(con_, msg::kLineEnd);
+          // The log of a run that is cut short shows every file it finished.
+          con_.flush();
+        }};
+    walk_files(job, list.files, walk);
   }
 
   // A file no module type takes may be an archive. A module inside that
