@@ -27,6 +27,7 @@
 #include "run/messages.h"
 #include "run/option_table.h"
 #include "run/program_search.h"
+#include "run/reports.h"
 
 namespace plix {
 
@@ -44,13 +45,6 @@ static_assert(kListThreshold > TransferBuffer::kSize, "the transfer buffer comes
 
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
 constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
-
-// 1234567 as "1,234,567".
-std::string with_thousands(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
 
 // The separator a path is written with: '\\' only where the user wrote
 // that one alone.
@@ -83,7 +77,7 @@ class MainBlock {
       // name thousands of files.
       const CommandLine command_line = read_command_line(params);
       if (command_line.error) {
-        refuse_usage(command_line.error);
+        if (host_.errors != nullptr) refuse_usage(*host_.errors, command_line.error);
         return ExitLevel::kUsageError;
       }
       if (command_line.info == InfoRequest::kVersion) {
@@ -91,12 +85,12 @@ class MainBlock {
         return ExitLevel::kOk;
       }
       if (command_line.info == InfoRequest::kHelp) {
-        write_help();
+        write_help(con_);
         return ExitLevel::kOk;
       }
-      write_banner();
+      write_banner(con_);
       if (params.empty()) {
-        write_usage();
+        write_usage(con_);
         return ExitLevel::kUsage;
       }
       find_alternative_config(command_line);
@@ -134,67 +128,11 @@ class MainBlock {
     con_.on_write_failure(nullptr);
     con_.flush();
     Console& err = *host_.errors;
-    const bool dry = options_.dry_run;
-    show(err, dry ? msg::kSummaryDryRun : msg::kSummary);
-    const struct {
-      uint64_t count;
-      const Message& one;
-      const Message& many;
-    } parts[] = {
-        {counts_.stamped, dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped,
-         dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped},
-        {counts_.already_stamped, msg::kSummaryAlready, msg::kSummaryAlready},
-        {counts_.not_stamped, msg::kSummaryNotStamped, msg::kSummaryNotStamped},
-        {archives_, msg::kSummaryArchive, msg::kSummaryArchives},
-        {counts_.not_taken, msg::kSummarySkippedOne, msg::kSummarySkipped},
-    };
-    bool first = true;
-    for (const auto& part : parts) {
-      if (part.count == 0) continue;
-      if (!first) show(err, msg::kSummaryBetween);
-      first = false;
-      show(err, part.count == 1 ? part.one : part.many, {text_arg(with_thousands(part.count))});
-    }
-    show(err, msg::kLineEnd);
+    plix::write_summary(err, counts_, archives_, options_.dry_run);
     err.flush();
   }
 
  private:
-  void write_banner() {
-    for (const Message& line : {msg::kBannerTitle, msg::kBannerCredit, msg::kBannerRemark, msg::kBannerContact}) {
-      show(con_, line);
-    }
-  }
-
-  void write_usage() {
-    show(con_, msg::kUsage);
-    show(con_, msg::kUsageHeading);
-    for (const Message& line : msg::kUsageLines) show(con_, line);
-    show(con_, msg::kUsageEnd);
-  }
-
-  // The Linux usage, its option lines from the option table.
-  void write_help() {
-    for (const Message& line : msg::kHelpHead) show(con_, line);
-    for (const OptionSpec& spec : kOptionTable) {
-      std::string spellings = all_spellings(spec);
-      spellings.resize(std::max(spellings.size() + 1, msg::kHelpOptionColumn), ' ');
-      show(con_, msg::kHelpOption, {text_arg(spellings), text_arg(spec.help)});
-    }
-    for (const Message& line : msg::kHelpTail) show(con_, line);
-  }
-
-  // On standard error, nothing else shown.
-  void refuse_usage(const UsageError& error) {
-    if (host_.errors == nullptr) return;
-    const Message* what = &msg::kUnknownOption;
-    if (error.kind == UsageError::Kind::kTakesNoValue) what = &msg::kOptionTakesNoValue;
-    if (error.kind == UsageError::Kind::kNeedsValue) what = &msg::kOptionNeedsValue;
-    show(*host_.errors, *what, {host_name_arg(error.option), text_arg(error.usage)});
-    show(*host_.errors, msg::kTryHelp);
-    host_.errors->flush();
-  }
-
   // A missing @ file is never made good by a later one that exists.
   void find_alternative_config(const CommandLine& command_line) {
     for (const std::string& name : command_line.config_names()) {
