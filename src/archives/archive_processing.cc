@@ -120,7 +120,9 @@ ArchiveResult ArchiveProcessing::restored() {
 }
 
 bool ArchiveProcessing::archivers_found() {
-  int state = 0;
+  // Whom the missing program stops: no archive, this one, or every one.
+  enum class Stops : uint8_t { kNothing, kThisArchive, kEveryArchive };
+  Stops stops = Stops::kNothing;
   // The programs missing, named after the messages.
   std::string missing;
   auto miss = [&](Archiver program) {
@@ -129,24 +131,24 @@ bool ArchiveProcessing::archivers_found() {
   };
   const Archiver needed = needed_program(kind_of_extension(entry_ext_));
   if (needed != kArchiverCount && !job_.archiver.archivers[needed].found) {
-    state = 1;
+    stops = Stops::kThisArchive;
     miss(needed);
   }
   const bool no_packer = options_.packer == kPackSame && kind_of_extension(entry_ext_) == kKindNone;
-  if (no_packer) state = 1;
+  if (no_packer) stops = Stops::kThisArchive;
   if (options_.unpacker == kUnpackGus && !job_.archiver.archivers[kGus].found) {
-    state = 2;
+    stops = Stops::kEveryArchive;
     miss(kGus);
   }
   const Archiver packer = packer_program(options_.packer);
   if (packer != kArchiverCount && !job_.archiver.archivers[packer].found) {
-    state = 2;
+    stops = Stops::kEveryArchive;
     miss(packer);
   }
-  if (state == 0) return true;
+  if (stops == Stops::kNothing) return true;
   show(con_, msg::kArchiverMissing);
   show(con_, msg::kCheckSettings);
-  if (state == 1) {
+  if (stops == Stops::kThisArchive) {
     show(con_, msg::kNotThisArchive);
   } else {
     show(con_, msg::kNoMoreArchives);

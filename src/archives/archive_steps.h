@@ -73,9 +73,10 @@ class ArchiveProcessing {
   // Restored with no member changed: as it was, or already stamped.
   ArchiveResult restored();
 
-  // 1: state 1 when the archive's own program is missing, or nothing could
-  // pack it again (SAME and no packer for its extension); state 2 when GUS
-  // or the configured packer is missing, which no later archive can mend.
+  // The archiver check: this archive is given up when its own program is
+  // missing, or nothing could pack it again (SAME and no packer for its
+  // extension); every later one too when GUS or the configured packer is
+  // missing, which no later archive can mend.
   bool archivers_found();
 
   // No free tool writes RAR, and this system's RAR.EXE only unpacks: under
@@ -101,7 +102,7 @@ class ArchiveProcessing {
   // this user's own, one this run makes or one such already there.
   bool work_dir_own();
 
-  // 2: a conversion never writes over an archive of the target's name.
+  // The conversion check: a conversion never writes over an archive of the target's name.
   bool may_convert();
 
   // The backup the old archive becomes: named after it, or the folder's
@@ -114,21 +115,21 @@ class ArchiveProcessing {
   // A backup that cannot be kept is known before anything is touched.
   bool backup_name_free();
 
-  // 4: whatever an earlier run left in the work directory goes, folders
+  // Whatever an earlier run left in the work directory goes, folders
   // and all; not in a dry run, which changes nothing that was there.
   bool clear_work_dir();
 
-  // 5: the work directory is made anew.
+  // The work directory is made anew.
   bool make_work_dir();
 
-  // 6: the archive, its date and time kept, becomes the copy.
+  // The archive, its date and time kept, becomes the copy.
   void move_archive_aside();
 
   // The archive's bytes from `h` into a new file of the copy's name, through
   // the transfer buffer; a copy that cannot be made whole goes again.
   int copy_archive(Handle h);
 
-  // 7. A request to stop while the unpacker ran was passed on to it: the
+  // The unpacking. A request to stop while the unpacker ran was passed on to it: the
   // archive comes back, and the run stops.
   bool unpack();
 
@@ -149,25 +150,27 @@ class ArchiveProcessing {
   // every module beside it refused): such an archive is left as it was.
   bool work_name_free();
 
-  // 8: the members to stamp, folder by folder as a tree walk takes them,
+  // The members to stamp, folder by folder as a tree walk takes them,
   // each folder's in the reverse of the order found.
   void collect_members();
 
-  // 10: through module recognition, as the main loop does it; members
+  // The members through module recognition, as the main loop does it; members
   // never get backups. True when one was stamped: a member refused or
   // already stamped changes nothing.
   bool stamp_members();
 
-  // 11
+  // Every file of the unpacked archive loses its attributes before the
+  // packing: the new archive holds no member read-only, hidden or marked
+  // for backup.
   void clear_work_attributes();
 
-  // 13: a partial archive is deleted under its old name and, in a
+  // The repacking: a partial archive is deleted under its old name and, in a
   // conversion, under the target's, which was free before.
   bool repack();
 
   void remove_partial_archive();
 
-  // 14: the copy's attributes go first, so that a read-only archive can
+  // The old archive's end: the copy's attributes go first, so that a read-only archive can
   // be renamed to its backup or deleted. A copy that finds no backup name
   // (taken since the check) stays as it is: it is the old archive.
   void dispose_of_copy();
@@ -186,7 +189,7 @@ class ArchiveProcessing {
   // found there (empty) is only emptied.
   int clear_work_tree();
 
-  // 15: the work directory goes after every packer, PKZIP's too (which
+  // The work directory goes after every packer, PKZIP's too (which
   // leaves the folders it took the files from), and so does the record.
   // The new archive is in place: what cannot be cleared stops further
   // archives only.
@@ -205,7 +208,7 @@ class ArchiveProcessing {
   // would be left before every later archive too.
   void work_dir_not_cleared();
 
-  // 16: the new archive has the old one's date and time.
+  // The new archive has the old one's date and time.
   void date_new_archive();
 
   // The archive back under its own name, the work directory gone. When the

@@ -132,6 +132,9 @@ constexpr uint8_t kPanningTable = 252;
 constexpr uint16_t kHighestCount = 0xFF;  // a count with a high byte is not taken
 constexpr unsigned kUntakenInstrumentCount = 255;
 constexpr unsigned kMaxInstruments = 99;
+// Names are written only behind instrument parapointers up to this one (a
+// header at 10,080 bytes): the DOS stamper's limit, kept so that the
+// modules it refused are refused here too.
 constexpr unsigned kHighestNamePointer = 630;
 constexpr uint16_t kHighestPointer = 0xFFFF;
 constexpr uint32_t kHighestSamplePointer = 0xFFFFFF;  // the high byte and the low word

@@ -79,10 +79,4 @@ void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n) {
   con.write_module_text(text);
 }
 
-void write_text_to_nul(Console& con, const uint8_t* bytes, size_t n) {
-  size_t len = 0;
-  while (len < n && bytes[len] != 0) ++len;
-  con.write_module_text(std::string_view(reinterpret_cast<const char*>(bytes), len));
-}
-
 }  // namespace plix

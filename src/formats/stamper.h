@@ -86,7 +86,5 @@ void tell_placement(const ModuleJob& job, const format_messages::DryPlacement& w
 
 // Module bytes shown on the console: every byte that is not 0.
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);
-// Module bytes up to the first zero byte.
-void write_text_to_nul(Console& con, const uint8_t* bytes, size_t n);
 
 }  // namespace plix

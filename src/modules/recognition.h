@@ -37,7 +37,8 @@ struct OutcomeCounts {
 // to the one the module is stamped under).
 FileOutcome recognize_module(ModuleJob& job);
 
-// F1 to F3, and both files closed with the work file deleted.
+// The failure path's messages, and both files closed with the work file
+// deleted.
 void run_failure_path(ModuleJob& job);
 
 // Closes both files and deletes this module's work file if it was made.

@@ -41,6 +41,11 @@ namespace {
 #endif
 constexpr std::string_view kInstalledArchiverDirs = PLIX_INSTALLED_ARCHIVER_DIRS;
 
+// The attributes a file keeps when its archive attribute is cleared: the
+// five DOS attributes below it.
+constexpr uint8_t kAttrsButArchive = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
+static_assert(kAttrsButArchive == 0x1F);
+
 static_assert(kListThreshold > TransferBuffer::kSize, "the transfer buffer comes after the list");
 
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
@@ -271,7 +276,7 @@ class MainBlock {
   void clear_archive_attributes() {
     if (!fs_.keeps_archive_attribute()) return;
     for (const DirEntry& entry : fs_.find(dir_ + "*.*", kMaskNormal)) {
-      if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & 0x1F);
+      if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & kAttrsButArchive);
     }
   }
 
@@ -415,7 +420,7 @@ class MainBlock {
   ExitLevel exit_level_ = ExitLevel::kOk;
   OutcomeCounts counts_;  // loose files, and the members of archives
   uint64_t archives_ = 0;
-  bool line_open_ = false;  // M2 was written and no line end has followed
+  bool line_open_ = false;  // "nothing found" was written and no line end has followed
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;

@@ -16,12 +16,6 @@ TEST(StamperText, ModuleBytesShownWithoutNuls) {
   RecordingConsole con;
   write_nonzero_bytes(con, title, sizeof title);
   EXPECT_EQ(con.text(), "Song\x01");
-  con.clear();
-  write_text_to_nul(con, title, sizeof title);
-  EXPECT_EQ(con.text(), "S");
-  con.clear();
-  write_text_to_nul(con, title + 2, 3);  // no NUL within the field
-  EXPECT_EQ(con.text(), "on");
 }
 
 TEST(StamperText, TheRefusalInRedThenLightGrey) {
