@@ -164,7 +164,11 @@ void discard_work_file(ModuleJob& job) {
   }
 }
 
-FileOutcome recognize_module(ModuleJob& job) {
+namespace {
+
+// The file's state anew, its name shown, and its first block read into the
+// buffer; a file that cannot be read ends the run.
+void open_and_read_first_block(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   FileSystem& fs = job.fs;
@@ -196,6 +200,25 @@ FileOutcome recognize_module(ModuleJob& job) {
   }
   file.first_read = got;
   show(con, msg::kFirstRead);
+}
+
+// The stamped module put in place, as its stamper left it; false when it
+// could not be.
+bool put_in_place(ModuleJob& job, const Stamper& stamper) {
+  switch (stamper.after_stamp) {
+    case AfterStamp::kWriteBufferThenFinish: return write_buffer(job) && finish_module(job);
+    case AfterStamp::kFinish: return finish_module(job);
+    case AfterStamp::kReplace: return replace_module(job);
+  }
+  return false;
+}
+
+}  // namespace
+
+FileOutcome recognize_module(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  FileSystem& fs = job.fs;
+  open_and_read_first_block(job);
 
   const ModuleType type = choose_type(job);
   if (type == kModuleTypeCount) {
@@ -233,20 +256,7 @@ FileOutcome recognize_module(ModuleJob& job) {
     discard_work_file(watched);
     return FileOutcome::kAlreadyStamped;
   }
-  bool stamped = result == StampResult::kStamped;
-  if (stamped) {
-    switch (stamper.after_stamp) {
-      case AfterStamp::kWriteBufferThenFinish:
-        stamped = write_buffer(watched) && finish_module(watched);
-        break;
-      case AfterStamp::kFinish:
-        stamped = finish_module(watched);
-        break;
-      case AfterStamp::kReplace:
-        stamped = replace_module(watched);
-        break;
-    }
-  }
+  const bool stamped = result == StampResult::kStamped && put_in_place(watched, stamper);
   guard.armed = false;
   if (!stamped) run_failure_path(watched);
   return stamped ? FileOutcome::kStamped : FileOutcome::kNotStamped;
