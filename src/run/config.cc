@@ -291,7 +291,7 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
   std::string dir;
   // Where the file was looked for, to be told when it is nowhere.
   std::vector<std::string> looked_for;
-  if (name == "PLIX.CFG") {
+  if (name == kDefaultConfigName) {
     std::vector<std::string> folders;
     found = find_program(fs, name, options->archiver_dir, search.path_variable, &dir, kHostPathMax, &folders);
     // Last, the user's own settings folder.

@@ -15,6 +15,9 @@ struct OptionSet;
 class StampLines;
 class Heap;
 
+// The configuration file a run reads when no @ parameter names another.
+inline constexpr char kDefaultConfigName[] = "PLIX.CFG";
+
 // Where PLIX.CFG is looked for after the current directory: PATH in DOS
 // form, then the user's own settings folder ("" for none).
 struct ConfigSearch {

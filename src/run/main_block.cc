@@ -413,7 +413,7 @@ class MainBlock {
   bool archives_enabled_ = true;
   StampLines lines_;
   ArchiverLocations archivers_;
-  std::string config_name_ = "PLIX.CFG";
+  std::string config_name_ = kDefaultConfigName;
   bool config_found_ = true;
   std::vector<std::string> missing_configs_;  // @ files that were not there
   std::string dir_;
