@@ -26,8 +26,8 @@ constexpr char kCtrlZ = 26;
 
 // The name and extension parts of a path, as a file pattern is split.
 std::string file_part(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  const NameParts parts = name_parts(path);
+  return parts.name + parts.ext;
 }
 
 // Reads the file line by line: a line ends at LF, CR LF or a lone CR;
