@@ -32,7 +32,7 @@ constexpr ExitCodes kCodes{
     .interrupted = 11,
 };
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   if (argc < 2) {
     return failure(Fault::kBadParameters,
                    "usage: ARJ e|x archive [target/] [mask...] [-keep=record] | ARJ m archive dir/*.* [-r] [-zcomment] "
@@ -42,7 +42,7 @@ Outcome run(int argc, char** argv) {
   Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
     return unpack_command(
-        args, {"-y", "-ja1", "-i"}, ".ARJ",
+        host_names, args, {"-y", "-ja1", "-i"}, ".ARJ",
         [](const std::string& archive, Outcome*) { return &arj_unpacker_for(archive); }, switch_is(command, "x"));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
@@ -60,7 +60,7 @@ Outcome run(int argc, char** argv) {
     const bool recurse = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-r"); });
     const bool no_paths = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-e"); });
     job.keep_paths = recurse && !no_paths;
-    return pack_command(args, {"-jm", "-m1", "-e", "-e1", "-r", "-y", "-i"}, job, arj_packer());
+    return pack_command(host_names, args, {"-jm", "-m1", "-e", "-e1", "-r", "-y", "-i"}, job, arj_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }
@@ -71,5 +71,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("ARJ", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("ARJ", kCodes, run(host_names, argc, argv));
 }

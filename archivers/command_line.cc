@@ -1,6 +1,6 @@
 #include "archivers/command_line.h"
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix::archivers {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
+#include "dos/short_names.h"
 #include "platform/host_tree_posix.h"
-#include "platform/short_names.h"
 
 namespace plix::archivers {
 
@@ -36,14 +36,6 @@ class DirFd {
  private:
   int fd_;
 };
-
-int rename_no_replace_at(int from_dir, const std::string& from, int to_dir, const std::string& to) {
-  if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link cannot replace anything.
-  if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) != 0) return errno;
-  return ::unlinkat(from_dir, from.c_str(), 0) == 0 ? 0 : errno;
-}
 
 std::string numbered(const std::string& name, int n) {
   const HostNameParts parts = split_host_name(name);

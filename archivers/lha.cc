@@ -36,19 +36,20 @@ constexpr ExitCodes kCodes{
     .interrupted = 2,
 };
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   if (argc < 2) return failure(Fault::kBadParameters, "usage: LHA e archive [target/] [mask...] | LHA m archive dir/*.*");
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveKind::kLzh), switch_is(command, "x"));
+    return unpack_command(host_names, args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveFormat::kLzh),
+                          switch_is(command, "x"));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {
     PackJob job;
     job.ext = ".LZH";
     job.move = switch_is(command, "m");
     job.keep_paths = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-r2"); });
-    return pack_command(args, {"-a", "-r2", "-x"}, job, jlha_packer());
+    return pack_command(host_names, args, {"-a", "-r2", "-x"}, job, jlha_packer());
   }
   return failure(Fault::kBadParameters, "unknown command " + command);
 }
@@ -59,5 +60,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("LHA", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("LHA", kCodes, run(host_names, argc, argv));
 }

@@ -15,7 +15,7 @@
 #include "archivers/host_files.h"
 #include "archivers/tool.h"
 #include "archivers/unpack.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 #include "platform/file_system_posix.h"
 #include "platform/host_tree_posix.h"
 
@@ -60,16 +60,16 @@ void split_pattern(const std::string& pattern, std::string* dir, std::string* ma
 
 // The regular files the pattern names, as the platform's directory search
 // finds them (so never a link), by their host names.
-int list_sources(const std::string& pattern, std::string* source_dir, std::vector<Source>* sources) {
+int list_sources(HostNames& host_names, const std::string& pattern, std::string* source_dir, std::vector<Source>* sources) {
   // "DIR/" means all its files.
   const std::string search = names_directory(pattern) ? pattern + "*.*" : pattern;
   std::string dir_dos;
   std::string mask;
   split_pattern(search, &dir_dos, &mask);
-  *source_dir = absolute(resolve_dos_path(dir_dos).path());
-  PosixFileSystem fs;
+  *source_dir = absolute(host_names.resolve(dir_dos).path());
+  PosixFileSystem fs(host_names);
   for (const DirEntry& entry : fs.find(search, kMaskFiles)) {
-    const std::string name = entry.long_name.empty() ? resolve_dos_path(dir_dos + entry.name).name : entry.long_name;
+    const std::string name = entry.long_name.empty() ? host_names.resolve(dir_dos + entry.name).name : entry.long_name;
     struct stat st;
     if (::lstat(join(*source_dir, name).c_str(), &st) != 0) return errno;
     if (S_ISREG(st.st_mode)) sources->push_back(Source{name, st.st_dev, st.st_ino});
@@ -115,13 +115,13 @@ int list_tree(int dir_fd, const std::string& path, const std::string& mask, std:
   return 0;
 }
 
-int list_source_tree(const std::string& pattern, std::string* source_dir, std::vector<Source>* sources,
+int list_source_tree(HostNames& host_names, const std::string& pattern, std::string* source_dir, std::vector<Source>* sources,
                      PackTree* tree) {
   const std::string search = names_directory(pattern) ? pattern + "*.*" : pattern;
   std::string dir_dos;
   std::string mask;
   split_pattern(search, &dir_dos, &mask);
-  *source_dir = absolute(resolve_dos_path(dir_dos).path());
+  *source_dir = absolute(host_names.resolve(dir_dos).path());
   const int fd = ::open(source_dir->empty() ? "." : source_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int e = list_tree(fd, "", mask, sources, tree);
@@ -185,9 +185,9 @@ int write_list(const std::string& path, const std::string& text, OwnedFd* fd) {
 }
 
 // The comment a tool reads: the file, or what standard input held.
-Outcome open_comment(const PackJob& job, OwnedFd* fd) {
+Outcome open_comment(HostNames& host_names, const PackJob& job, OwnedFd* fd) {
   if (job.comment == CommentFrom::kFile) {
-    const std::string path = resolve_dos_path(job.comment_file).path();
+    const std::string path = host_names.resolve(job.comment_file).path();
     fd->reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (fd->get() < 0 || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -239,7 +239,7 @@ Outcome judged(const ToolRun& run, const std::string& tool, bool passes_codes, F
 
 // The archive holds every source, by name, and the folder entries it
 // should, and nothing else.
-bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std::string> names) {
+bool holds_exactly(ArchiveFormat kind, const std::string& archive, std::vector<std::string> names) {
   std::optional<std::vector<std::string>> held = member_names(kind, archive, true);
   if (!held) return false;
   for (std::string& name : *held) {
@@ -252,8 +252,8 @@ bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std
 
 }  // namespace
 
-Outcome pack_command(const Arguments& args_given, std::initializer_list<std::string_view> allowed, PackJob job,
-                     const Packer& packer) {
+Outcome pack_command(HostNames& host_names, const Arguments& args_given, std::initializer_list<std::string_view> allowed,
+                     PackJob job, const Packer& packer) {
   Arguments args = args_given;
   job.record = take_record_switch(&args.switches);
   if (!all_known(args.switches, allowed) || args.operands.size() != 2) {
@@ -261,22 +261,22 @@ Outcome pack_command(const Arguments& args_given, std::initializer_list<std::str
   }
   job.archive = args.operands[0];
   job.sources = args.operands[1];
-  return pack(job, packer);
+  return pack(host_names, job, packer);
 }
 
-Outcome pack(const PackJob& job, const Packer& packer) {
+Outcome pack(HostNames& host_names, const PackJob& job, const Packer& packer) {
   std::string source_dir;
   std::vector<Source> sources;
   PackTree tree;
-  const int listed = job.keep_paths ? list_source_tree(job.sources, &source_dir, &sources, &tree)
-                                    : list_sources(job.sources, &source_dir, &sources);
+  const int listed = job.keep_paths ? list_source_tree(host_names, job.sources, &source_dir, &sources, &tree)
+                                    : list_sources(host_names, job.sources, &source_dir, &sources);
   if (listed != 0) return host_failure(listed, "cannot read " + job.sources);
   if (sources.empty()) return failure(Fault::kNoFiles, "no files match " + job.sources);
   // What the replaced archive held besides its files.
   ArchiveRecord record;
   bool have_record = false;
   if (!job.record.empty()) {
-    const int e = read_record(resolve_dos_path(job.record).path(), &record);
+    const int e = read_record(host_names.resolve(job.record).path(), &record);
     if (e != 0 && e != ENOENT) return failure(Fault::kCannotOpen, "cannot read " + job.record);
     have_record = e == 0;
   }
@@ -285,16 +285,16 @@ Outcome pack(const PackJob& job, const Packer& packer) {
       job.comment == CommentFrom::kNone && have_record ? record.comment : std::nullopt;
 
   const std::string archive_dos = has_extension(job.archive) ? job.archive : job.archive + job.ext;
-  const HostPath place = resolve_dos_path(archive_dos, true);
+  const HostPath place = host_names.resolve(archive_dos, true);
   if (place.found) return failure(Fault::kCannotCreate, archive_dos + " exists already");
   if (place.new_name.empty()) return failure(Fault::kCannotCreate, "cannot make " + archive_dos + " there");
   const std::string archive_dir = absolute(place.dir);
   const std::string final_path = join(archive_dir, place.new_name);
 
   OwnedFd comment;
-  if (Outcome o = open_comment(job, &comment); o.fault != Fault::kNone) return o;
+  if (Outcome o = open_comment(host_names, job, &comment); o.fault != Fault::kNone) return o;
   // ARJ reads a kept comment as a file; a ZIP's is written in after.
-  const bool kept_for_arj = kept_comment && packer.kind == ArchiveKind::kArj;
+  const bool kept_for_arj = kept_comment && packer.kind == ArchiveFormat::kArj;
   if (kept_for_arj) {
     comment.reset(::memfd_create("comment", MFD_CLOEXEC));
     if (comment.get() < 0 ||
@@ -364,7 +364,7 @@ Outcome pack(const PackJob& job, const Packer& packer) {
     o.detail = made.output;
     return o;
   }
-  if (kept_comment && packer.kind == ArchiveKind::kZip) {
+  if (kept_comment && packer.kind == ArchiveFormat::kZip) {
     if (int e = set_zip_comment(built, *kept_comment)) return host_failure(e, "cannot keep the comment");
   }
   // Nobody else reads the new archive before whoever asked for it gives it

@@ -12,6 +12,7 @@
 #include "archivers/command_line.h"
 #include "archivers/kinds.h"
 #include "archivers/outcome.h"
+#include "platform/host_names_posix.h"
 
 namespace plix::archivers {
 
@@ -49,7 +50,7 @@ struct PackCall {
 };
 
 struct Packer {
-  ArchiveKind kind;
+  ArchiveFormat kind;
   // The tool's call: it runs in a directory that holds exactly the files
   // and folders of `tree`, writes the absolute path `archive`, and finds
   // its list at the absolute path `list`. With a comment file it finds the
@@ -66,11 +67,11 @@ struct Packer {
   std::function<std::vector<std::string>(const std::string& archive)> comment_command = {};
 };
 
-Outcome pack(const PackJob& job, const Packer& packer);
+Outcome pack(HostNames& host_names, const PackJob& job, const Packer& packer);
 
 // The pack command "archive dir/mask" with only the switches `allowed` and
 // -keep=FILE; `job` comes with what the command and the other switches said.
-Outcome pack_command(const Arguments& args, std::initializer_list<std::string_view> allowed, PackJob job,
+Outcome pack_command(HostNames& host_names, const Arguments& args, std::initializer_list<std::string_view> allowed, PackJob job,
                      const Packer& packer);
 
 }  // namespace plix::archivers

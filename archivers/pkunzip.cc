@@ -31,10 +31,10 @@ constexpr ExitCodes kCodes{
     .interrupted = 255,
 };
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   const Arguments args = split_arguments(argc, argv, 1);
   const bool folders = std::any_of(args.switches.begin(), args.switches.end(), [](const std::string& s) { return switch_is(s, "-d"); });
-  return unpack_command(args, {"-d"}, ".ZIP", only(&unzip_unpacker()), folders);
+  return unpack_command(host_names, args, {"-d"}, ".ZIP", only(&unzip_unpacker()), folders);
 }
 
 }  // namespace
@@ -43,5 +43,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("PKUNZIP", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("PKUNZIP", kCodes, run(host_names, argc, argv));
 }

@@ -32,7 +32,7 @@ constexpr ExitCodes kCodes{
     .interrupted = 9,
 };
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   const Arguments args = split_arguments(argc, argv, 1);
   PackJob job;
   job.ext = ".ZIP";
@@ -51,7 +51,7 @@ Outcome run(int argc, char** argv) {
     paths = paths || switch_is(s, "-p");
   }
   job.keep_paths = recurse && paths;
-  return pack_command(args, {"-m", "-z", "-a", "-r", "-p", "-rp"}, job, zip_packer());
+  return pack_command(host_names, args, {"-m", "-z", "-a", "-r", "-p", "-rp"}, job, zip_packer());
 }
 
 }  // namespace
@@ -60,5 +60,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("PKZIP", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("PKZIP", kCodes, run(host_names, argc, argv));
 }

@@ -30,12 +30,13 @@ constexpr ExitCodes kCodes{
     .interrupted = 255,
 };
 
-Outcome run(int argc, char** argv) {
+Outcome run(HostNames& host_names, int argc, char** argv) {
   if (argc < 2) return failure(Fault::kBadParameters, "usage: RAR e archive [mask...] [target/]");
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveKind::kRar), switch_is(command, "x"));
+    return unpack_command(host_names, args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveFormat::kRar),
+                          switch_is(command, "x"));
   }
   for (const char* packing : {"a", "m", "mc", "mf", "u", "f"}) {
     if (switch_is(command, packing)) return failure(Fault::kNotSupported, "cannot pack RAR archives on this system");
@@ -49,5 +50,6 @@ Outcome run(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace plix::archivers;
   hold_termination_signals();
-  finish("RAR", kCodes, run(argc, argv));
+  plix::HostNames host_names;
+  finish("RAR", kCodes, run(host_names, argc, argv));
 }

@@ -13,7 +13,7 @@
 #include "archivers/command_line.h"
 #include "archivers/host_files.h"
 #include "archivers/tool.h"
-#include "platform/file_system_posix.h"
+#include "platform/host_names_posix.h"
 
 namespace plix::archivers {
 
@@ -21,10 +21,10 @@ namespace {
 
 // The archive as a host path: found case-insensitively, with the default
 // extension tried for a name that has none; it must be a readable file.
-int find_archive(const UnpackJob& job, std::string* path) {
-  HostPath host = resolve_dos_path(job.archive);
+int find_archive(HostNames& host_names, const UnpackJob& job, std::string* path) {
+  HostPath host = host_names.resolve(job.archive);
   if (!host.found && !job.default_ext.empty() && !has_extension(job.archive)) {
-    host = resolve_dos_path(job.archive + job.default_ext);
+    host = host_names.resolve(job.archive + job.default_ext);
   }
   *path = absolute(host.path());
   struct stat st;
@@ -100,14 +100,14 @@ int copy_with_changes(const std::string& from, const std::string& to, const std:
 
 // The record of what the archive holds besides its files, written once its
 // files are in place.
-int write_archive_record(const UnpackJob& job, const Unpacker& unpacker, const std::string& archive,
+int write_archive_record(HostNames& host_names, const UnpackJob& job, const Unpacker& unpacker, const std::string& archive,
                          const TreeNames& names) {
   ArchiveRecord record;
   if (unpacker.comment) record.comment = unpacker.comment(archive);
   if (record.comment && record.comment->empty()) record.comment.reset();
   record.folders_known = names.exact_folders;
   record.folders = names.folders;
-  return write_record(resolve_dos_path(job.record, true).path(), record);
+  return write_record(host_names.resolve(job.record, true).path(), record);
 }
 
 }  // namespace
@@ -135,10 +135,10 @@ Outcome not_started(const std::string& tool, int spawn_error) {
   return host_failure(spawn_error, "cannot run " + tool);
 }
 
-ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveFormat kind) {
   return [unpacker, kind](const std::string& archive, Outcome* refusal) -> const Unpacker* {
-    if (kind == ArchiveKind::kUnknown) return unpacker;
-    ArchiveKind found = ArchiveKind::kUnknown;
+    if (kind == ArchiveFormat::kUnknown) return unpacker;
+    ArchiveFormat found = ArchiveFormat::kUnknown;
     if (int e = kind_of_file(archive, &found)) {
       *refusal = host_failure(e, "cannot read the archive");
       refusal->fault = Fault::kCannotOpen;
@@ -152,8 +152,9 @@ ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
   };
 }
 
-Outcome unpack_command(const Arguments& args_given, std::initializer_list<std::string_view> allowed,
-                       const std::string& default_ext, const ChooseUnpacker& choose, bool keep_paths) {
+Outcome unpack_command(HostNames& host_names, const Arguments& args_given,
+                       std::initializer_list<std::string_view> allowed, const std::string& default_ext,
+                       const ChooseUnpacker& choose, bool keep_paths) {
   Arguments args = args_given;
   UnpackJob job;
   job.default_ext = default_ext;
@@ -163,12 +164,12 @@ Outcome unpack_command(const Arguments& args_given, std::initializer_list<std::s
       !take_unpack_operands(args.operands, &job.archive, &job.target, &job.masks)) {
     return failure(Fault::kBadParameters, "bad parameters for unpacking");
   }
-  return unpack(job, choose);
+  return unpack(host_names, job, choose);
 }
 
-Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
+Outcome unpack(HostNames& host_names, const UnpackJob& job, const ChooseUnpacker& choose) {
   std::string archive;
-  if (int e = find_archive(job, &archive)) {
+  if (int e = find_archive(host_names, job, &archive)) {
     Outcome o = host_failure(e, "cannot open " + job.archive);
     o.fault = Fault::kCannotOpen;
     return o;
@@ -185,11 +186,11 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     }
   }
   // The record's name is taken before anything is unpacked.
-  if (!job.record.empty() && resolve_dos_path(job.record, true).found) {
+  if (!job.record.empty() && host_names.resolve(job.record, true).found) {
     return failure(Fault::kCannotCreate, job.record + " exists already");
   }
 
-  const std::string target = absolute(resolve_dos_path(job.target).path());
+  const std::string target = absolute(host_names.resolve(job.target).path());
   struct stat st;
   if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return failure(Fault::kHostError, "the target directory " + (job.target.empty() ? "." : job.target) + " is not there");
@@ -226,7 +227,7 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     return o;
   }
 
-  if (unpacker->counted != ArchiveKind::kUnknown) {
+  if (unpacker->counted != ArchiveFormat::kUnknown) {
     const std::optional<std::vector<std::string>> members = member_names(unpacker->counted, archive);
     size_t made = 0;
     if (int e = count_files(work.path(), &made)) return host_failure(e, "cannot read what " + command[0] + " made");
@@ -246,7 +247,7 @@ Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose) {
     return failure(Fault::kNoFiles, "no files in " + job.archive);
   }
   if (!job.record.empty()) {
-    if (int e = write_archive_record(job, *unpacker, archive, tree)) {
+    if (int e = write_archive_record(host_names, job, *unpacker, archive, tree)) {
       take_back(target, &placed);
       return host_failure(e, "cannot write " + job.record);
     }

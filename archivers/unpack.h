@@ -16,6 +16,7 @@
 #include "archivers/command_line.h"
 #include "archivers/kinds.h"
 #include "archivers/outcome.h"
+#include "platform/host_names_posix.h"
 
 namespace plix::archivers {
 
@@ -37,7 +38,7 @@ struct Unpacker {
   bool passes_codes = false;
   // A tool that may stop early without saying so: the files it made are
   // counted against the archive's headers, read by the program.
-  ArchiveKind counted = ArchiveKind::kUnknown;
+  ArchiveFormat counted = ArchiveFormat::kUnknown;
   // The paths of the archive's members (directories too), read before
   // anything is unpacked; nullopt when they cannot be listed.
   std::function<std::optional<std::vector<std::string>>(const std::string& archive)> names = {};
@@ -60,17 +61,17 @@ bool climbs_out(std::string_view path);
 // why there is none.
 using ChooseUnpacker = std::function<const Unpacker*(const std::string& archive, Outcome* refusal)>;
 
-Outcome unpack(const UnpackJob& job, const ChooseUnpacker& choose);
+Outcome unpack(HostNames& host_names, const UnpackJob& job, const ChooseUnpacker& choose);
 
 // The unpack command "archive [target/] [mask...]" with only the switches
 // `allowed` (which change nothing: nothing is asked) and -keep=FILE; flat,
 // or with the paths when `keep_paths`.
-Outcome unpack_command(const Arguments& args, std::initializer_list<std::string_view> allowed,
+Outcome unpack_command(HostNames& host_names, const Arguments& args, std::initializer_list<std::string_view> allowed,
                        const std::string& default_ext, const ChooseUnpacker& choose, bool keep_paths = false);
 
 // A chooser of one unpacker (which must outlive it); with a kind, only
 // for archives that carry its signature.
-ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind = ArchiveKind::kUnknown);
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveFormat kind = ArchiveFormat::kUnknown);
 
 // An outcome for a tool that could not be started.
 Outcome not_started(const std::string& tool, int spawn_error);

@@ -1,29 +1,44 @@
-# Fails when a folder of src/ includes a folder above it. The layers, from
+# Fails when a folder of src/ includes a folder above it. The floors, from
 # the top: run; archives (which calls modules); modules; formats; core;
-# platform. A folder may include itself and every folder below it.
-set(rank_run 6)
-set(rank_archives 5)
-set(rank_modules 4)
-set(rank_formats 3)
-set(rank_core 2)
-set(rank_platform 1)
+# platform; dos. A folder may include itself and every folder below it.
+# The archiver programs (archivers/) stand beside plix on the platform:
+# they include themselves, the platform and dos only. Every source of a
+# floor is listed in its folder's CMakeLists.txt, which builds the floor.
+set(rank_run 7)
+set(rank_archives 6)
+set(rank_modules 5)
+set(rank_formats 4)
+set(rank_core 3)
+set(rank_platform 2)
+set(rank_dos 1)
+
+set(faults "")
+
+# The folders `source` includes by their paths ("folder/name.h").
+function(included_folders source out)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  set(folders "")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([a-z]+)/.*$" "\\1" target "${line}")
+    list(APPEND folders "${target}")
+  endforeach()
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
 
 file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
-set(faults "")
 foreach(source IN LISTS sources)
   file(RELATIVE_PATH relative "${SOURCE_DIR}/src" "${source}")
   string(REGEX MATCH "^[a-z]+/" folder "${relative}")
   if(folder STREQUAL "")
-    continue()  # main.cc stands above every layer
+    continue()  # main.cc stands above every floor
   endif()
   string(REGEX REPLACE "/$" "" folder "${folder}")
   if(NOT DEFINED rank_${folder})
     list(APPEND faults "${relative}: folder ${folder} has no place among the layers")
     continue()
   endif()
-  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"]*\"([a-z]+)/.*$" "\\1" target "${line}")
+  included_folders("${source}" targets)
+  foreach(target IN LISTS targets)
     if(NOT DEFINED rank_${target})
       list(APPEND faults "${relative}: includes ${target}/, which has no place among the layers")
     elseif(rank_${target} GREATER rank_${folder})
@@ -32,10 +47,28 @@ foreach(source IN LISTS sources)
       list(APPEND faults "${relative}: ${folder}/ includes ${target}/, a layer beside it")
     endif()
   endforeach()
+  if(relative MATCHES "\\.cc$")
+    get_filename_component(name "${source}" NAME)
+    file(STRINGS "${SOURCE_DIR}/src/${folder}/CMakeLists.txt" listed REGEX "^[ \t]*${name}([ \t)]|$)")
+    if(NOT listed)
+      list(APPEND faults "${relative}: not among the sources in src/${folder}/CMakeLists.txt")
+    endif()
+  endif()
+endforeach()
+
+file(GLOB archiver_sources "${SOURCE_DIR}/archivers/*.h" "${SOURCE_DIR}/archivers/*.cc")
+foreach(source IN LISTS archiver_sources)
+  file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+  included_folders("${source}" targets)
+  foreach(target IN LISTS targets)
+    if(NOT target MATCHES "^(archivers|platform|dos)$")
+      list(APPEND faults "${relative}: the archiver programs include ${target}/, above the platform")
+    endif()
+  endforeach()
 endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "Layers must point one way:\n  ${text}")
 endif()
-message(STATUS "Layers point one way (${SOURCE_DIR}/src)")
+message(STATUS "Layers point one way (${SOURCE_DIR}/src, ${SOURCE_DIR}/archivers)")

@@ -1,6 +1,6 @@
 #include "core/stamp_lines.h"
 
-#include "platform/heap.h"
+#include "dos/heap.h"
 
 namespace plix {
 

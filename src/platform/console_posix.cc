@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 namespace plix {
 

@@ -1,5 +1,5 @@
-// The file-system service on a POSIX host, and the two pieces of it the
-// process service shares: DOS path resolution and DOS error numbers.
+// The file-system service on a POSIX host. The names it finds, and what
+// it knows of them, are those of the HostNames it is given.
 #pragma once
 
 #include <ctime>
@@ -8,46 +8,13 @@
 #include <unordered_map>
 
 #include "platform/file_system.h"
+#include "platform/host_names_posix.h"
 
 namespace plix {
 
-// The DOS error number for a host errno.
-int dos_error(int host_errno);
-
-// A DOS path as found on the host. Each component is matched without regard
-// to the case of a to z: the exact spelling wins, else the entry it is the
-// alias of, else the first match in byte order, else the component is used
-// as written.
-struct HostPath {
-  std::string dir;    // "" for the current directory
-  std::string name;   // last component; "" for the root or the current directory
-  bool found = true;  // the last component matched an existing entry
-  // When not found: the host name an entry made under this path takes (the
-  // long stem an alias stands for, or the name in upper case); "" when none
-  // may be made there.
-  std::string new_name;
-  std::string path() const;
-};
-
-// `for_new` when the path names something about to be made.
-HostPath resolve_dos_path(std::string_view dos_path, bool for_new = false);
-
-// Drops what is known of every directory's entries (after a child process,
-// which may have changed them).
-void forget_directory_listings();
-
-// The aliases given so far, written to a new private file whose path a
-// child process finds in the variable named below; "" when there is nothing
-// to hand over or the file cannot be written. The caller removes the file.
-std::string share_alias_tables();
-const char* shared_alias_tables_variable();
-
 class PosixFileSystem : public FileSystem {
  public:
-  // A new view of the host trusts nothing an earlier one listed: relative
-  // names such as "." may now stand for another directory, one that can
-  // even have the old one's inode and times.
-  PosixFileSystem() { forget_directory_listings(); }
+  explicit PosixFileSystem(HostNames& names) : names_(names) {}
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
@@ -81,6 +48,8 @@ class PosixFileSystem : public FileSystem {
 
  private:
   uint32_t remember_time(const timespec& mtime);
+
+  HostNames& names_;
 
   // The exact modification time behind each packed value read in this run
   // (the latest read wins), so that setting a value read back restores it.

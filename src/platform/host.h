@@ -2,9 +2,9 @@
 // tests hand in doubles.
 #pragma once
 
+#include "dos/heap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/heap.h"
 #include "platform/process.h"
 
 namespace plix {

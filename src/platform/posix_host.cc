@@ -3,8 +3,9 @@
 #include <signal.h>
 
 #include "platform/console_posix.h"
-#include "platform/interruption.h"
 #include "platform/file_system_posix.h"
+#include "platform/host_names_posix.h"
+#include "platform/interruption.h"
 #include "platform/process_posix.h"
 
 namespace plix {
@@ -25,8 +26,9 @@ PosixHost::PosixHost() {
   // A console write into a closed pipe then fails as a write and ends the
   // run with its exit level, instead of killing the program mid-file.
   ::signal(SIGPIPE, SIG_IGN);
-  fs_ = std::make_unique<PosixFileSystem>();
-  process_ = std::make_unique<PosixProcess>();
+  names_ = std::make_unique<HostNames>();
+  fs_ = std::make_unique<PosixFileSystem>(*names_);
+  process_ = std::make_unique<PosixProcess>(*names_);
   console_ = std::make_unique<PosixConsole>();
   errors_ = std::make_unique<PosixConsole>(2);
 }

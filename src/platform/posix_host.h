@@ -7,11 +7,13 @@
 
 namespace plix {
 
+class HostNames;
 class PosixFileSystem;
 class PosixProcess;
 class PosixConsole;
 
-// Owns the POSIX services; host() hands them to a run.
+// Owns the POSIX services, and the host names they share; host() hands
+// them to a run.
 class PosixHost {
  public:
   PosixHost();
@@ -21,6 +23,7 @@ class PosixHost {
   void finish();
 
  private:
+  std::unique_ptr<HostNames> names_;
   std::unique_ptr<PosixFileSystem> fs_;
   std::unique_ptr<PosixProcess> process_;
   std::unique_ptr<PosixConsole> console_;

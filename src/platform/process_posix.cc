@@ -11,8 +11,9 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/alias_handover_posix.h"
+#include "platform/dos_errors_posix.h"
 #include "platform/file_system.h"
-#include "platform/file_system_posix.h"
 #include "platform/interruption.h"
 
 extern char** environ;
@@ -207,7 +208,7 @@ std::string PosixProcess::user_config_dir() {
 }
 
 ChildResult PosixProcess::run_child(std::string_view program, std::string_view tail, unsigned time_limit) {
-  const std::string path = resolve_dos_path(program).path();
+  const std::string path = names_.resolve(program).path();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return not_started(dos_error(errno));
   if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return not_started(kDosAccessDenied);
@@ -220,7 +221,7 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
 
   // The child sees the program's environment, and the aliases shown so far
   // so that it reaches every file by the name the program gave it.
-  const std::string tables = share_alias_tables();
+  const std::string tables = names_.share_aliases();
   struct RemoveTables {
     const std::string& path;
     ~RemoveTables() {
@@ -264,7 +265,7 @@ ChildResult PosixProcess::run_child(std::string_view program, std::string_view t
   ChildResult r;
   if (!wait_for_child(pid, time_limit, &status, &r.timed_out)) return not_started(dos_error(errno));
   // The child may have made, renamed or removed any entry.
-  forget_directory_listings();
+  names_.forget_listings();
   if (got == static_cast<ssize_t>(sizeof exec_error)) return not_started(dos_error(exec_error));
   r.started = true;
   r.exit_word = exit_word(status);

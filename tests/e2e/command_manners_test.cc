@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "archivers/archiver_support.h"
+#include "dos/dos_names.h"
 #include "fixtures/module_builders.h"
-#include "platform/dos_names.h"
 #include "run/option_table.h"
 #include "support/test_host.h"
 

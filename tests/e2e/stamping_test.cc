@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "dos/cp437.h"
 #include "fixtures/module_builders.h"
-#include "platform/cp437.h"
 #include "support/test_host.h"
 
 namespace plix::testing {

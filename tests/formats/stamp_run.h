@@ -67,6 +67,7 @@ struct ReadPlace {
 // The host's file system, noting the file and the position of every read.
 class ReadPlaceLog : public PosixFileSystem {
  public:
+  using PosixFileSystem::PosixFileSystem;
   struct Entry {
     std::string path;  // as the program opened it
     uint64_t at;
@@ -160,7 +161,8 @@ struct MessageStamper {
   std::vector<ReadPlace> read_places(const fixtures::Bytes& module) const {
     Sandbox box;
     write_files(box, module, 2);
-    ReadPlaceLog log;
+    HostNames names;
+    ReadPlaceLog log{names};
     Host host{log, box.process, box.con};
     EXPECT_EQ(run_plix(host, {file}), 0);
     std::vector<ReadPlace> places;

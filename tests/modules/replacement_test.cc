@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_names.h"
 #include "fixtures/module_builders.h"
-#include "platform/dos_names.h"
 #include "support/other_user.h"
 #include "support/test_host.h"
 

@@ -51,7 +51,8 @@ class DryRunFs : public ::testing::Test {
   }
 
   Scratch dir;
-  PosixFileSystem real;
+  HostNames names;
+  PosixFileSystem real{names};
   DryRunFileSystem fs{real};
   std::map<std::string, std::string> before;
 };

@@ -5,7 +5,7 @@
 #include "platform/file_system_posix.h"
 #include "scratch.h"
 
-namespace plix {
+namespace plix::testing {
 namespace {
 
 class FaultyFileSystemTest : public ::testing::Test {
@@ -24,8 +24,9 @@ class FaultyFileSystemTest : public ::testing::Test {
     return statuses;
   }
 
-  testing::Scratch dir;
-  PosixFileSystem real;
+  Scratch dir;
+  HostNames names;
+  PosixFileSystem real{names};
   FaultyFileSystem faulty{real};
 };
 
@@ -123,4 +124,4 @@ TEST_F(FaultyFileSystemTest, AFailedOpenGivesNoHandle) {
 }
 
 }  // namespace
-}  // namespace plix
+}  // namespace plix::testing

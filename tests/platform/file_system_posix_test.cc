@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 #include "scratch.h"
 #include "support/other_user.h"
 
@@ -62,17 +62,9 @@ std::vector<std::string> names(const std::vector<DirEntry>& entries) {
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   Scratch dir;
-  PosixFileSystem fs;
+  HostNames host_names;
+  PosixFileSystem fs{host_names};
 };
-
-TEST(PosixDosError, MapsHostErrors) {
-  const std::pair<int, int> table[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},    {EACCES, 5}, {EPERM, 5},
-      {EROFS, 5},  {EEXIST, 5},  {EISDIR, 5},   {ENOTEMPTY, 5}, {EBUSY, 5},  {EBADF, 6},
-      {ENOMEM, 8}, {EXDEV, 17},  {ENOSPC, 101}, {EIO, 5},       {ELOOP, 5},  {ENAMETOOLONG, 5},
-  };
-  for (const auto& [host, dos] : table) EXPECT_EQ(dos_error(host), dos) << host;
-}
 
 struct ResolveCase {
   const char* asked;     // below the test directory, '/' between components

@@ -26,7 +26,8 @@ class PosixProcessTest : public ::testing::Test {
   }
 
   Scratch dir;
-  PosixProcess process;
+  HostNames names;
+  PosixProcess process{names};
 };
 
 struct ExitCase {
@@ -193,32 +194,34 @@ TEST_F(PosixProcessTest, HandleErrors) {
 }
 
 TEST(PosixPathVariable, IsInDosForm) {
+  HostNames names;
   const std::pair<const char*, const char*> table[] = {
       {"/usr/bin:/bin", "/usr/bin;/bin"}, {"/opt/arc/", "/opt/arc/"}, {"", ""}, {nullptr, ""}};
   for (const auto& [host, dos] : table) {
     ScopedEnv env("PATH", host);
-    EXPECT_EQ(PosixProcess().path_variable(), dos);
+    EXPECT_EQ(PosixProcess(names).path_variable(), dos);
   }
 }
 
 TEST(PosixUserConfigDir, FollowsXdgConfigHome) {
+  HostNames names;
   ScopedEnv home("HOME", "/home/someone");
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/etc/xdg-here");
-    EXPECT_EQ(PosixProcess().user_config_dir(), "/etc/xdg-here/plix/");
+    EXPECT_EQ(PosixProcess(names).user_config_dir(), "/etc/xdg-here/plix/");
   }
   for (const char* unused : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
     ScopedEnv xdg("XDG_CONFIG_HOME", unused);
-    EXPECT_EQ(PosixProcess().user_config_dir(), "/home/someone/.config/plix/") << (unused ? unused : "unset");
+    EXPECT_EQ(PosixProcess(names).user_config_dir(), "/home/someone/.config/plix/") << (unused ? unused : "unset");
   }
   ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
   ScopedEnv no_home("HOME", nullptr);
-  EXPECT_EQ(PosixProcess().user_config_dir(), "");
+  EXPECT_EQ(PosixProcess(names).user_config_dir(), "");
 }
 
 TEST_F(PosixProcessTest, TheChildSeesTheAliasesShownSoFar) {
   dir.write("Ballz Song.zip", "zip");
-  PosixFileSystem fs;
+  PosixFileSystem fs{names};
   ASSERT_EQ(fs.find(dir.dos("*.*"), kMaskFiles).size(), 1u);  // gives the stem its alias
   const ChildResult r = process.run_child(
       script("child.sh", "cat \"$PLIX_ALIAS_TABLES\" > '" + dir.path("seen") + "'; echo \"$PLIX_ALIAS_TABLES\" > '" +

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos_names.h"
 #include "core/end_run.h"
-#include "platform/heap.h"
 #include "core/options.h"
 #include "core/stamp_lines.h"
+#include "dos/dos_names.h"
+#include "dos/heap.h"
 #include "support/test_host.h"
 
 namespace plix::testing {

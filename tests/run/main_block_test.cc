@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
+#include "dos/dos_names.h"
 #include "fixtures/module_builders.h"
-#include "platform/dos_names.h"
 #include "support/memory_file_system.h"
 #include "support/test_host.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
-namespace plix {
+namespace plix::testing {
 
 namespace {
 
@@ -226,4 +226,4 @@ int FaultyFileSystem::respell(std::string_view path, std::string_view spelling) 
   return real_.respell(path, spelling);
 }
 
-}  // namespace plix
+}  // namespace plix::testing

@@ -13,7 +13,7 @@
 
 #include "platform/file_system.h"
 
-namespace plix {
+namespace plix::testing {
 
 enum class FsOp {
   kFind,
@@ -125,4 +125,4 @@ class FaultyFileSystem : public FileSystem {
   std::map<Handle, std::string> open_as_;  // the path each open handle was opened or created as
 };
 
-}  // namespace plix
+}  // namespace plix::testing

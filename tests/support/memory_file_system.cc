@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix::testing {
 

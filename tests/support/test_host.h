@@ -98,7 +98,8 @@ class Sandbox {
  public:
   TempDir dir;
   CurrentDir cwd{dir.path()};
-  PosixFileSystem real_fs;
+  HostNames names;
+  PosixFileSystem real_fs{names};
   FaultyFileSystem fs{real_fs};
   RecordingConsole con;
   FakeProcess process;

@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "dos/heap.h"
 
 #include <algorithm>
 #include <new>

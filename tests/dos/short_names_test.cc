@@ -1,4 +1,4 @@
-#include "platform/short_names.h"
+#include "dos/short_names.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace plix {
 namespace {

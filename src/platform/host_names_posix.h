@@ -1,0 +1,126 @@
+// DOS paths as found on the host, and all that is known of the host's names
+// on the way: the listings of directories, the aliases given, the paths
+// resolved. One object holds it for a run: PosixHost owns it and hands it
+// to the file system and the process service, and an archiver program owns
+// its own. Nothing of it is kept anywhere else.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/alias_handover_posix.h"
+#include "platform/directory_listing_posix.h"
+
+namespace plix {
+
+// `dir` and `name` with one '/' between them.
+std::string join_host_path(const std::string& dir, std::string_view name);
+
+// A DOS path as found on the host. Each component is matched without regard
+// to the case of a to z: the exact spelling wins, else the entry it is the
+// alias of, else the first match in byte order, else the component is used
+// as written.
+struct HostPath {
+  std::string dir;    // "" for the current directory
+  std::string name;   // last component; "" for the root or the current directory
+  bool found = true;  // the last component matched an existing entry
+  // When not found: the host name an entry made under this path takes (the
+  // long stem an alias stands for, or the name in upper case); "" when none
+  // may be made there.
+  std::string new_name;
+  std::string path() const;
+};
+
+class HostNames {
+ public:
+  HostNames() = default;
+  HostNames(const HostNames&) = delete;
+  HostNames& operator=(const HostNames&) = delete;
+
+  // `for_new` when the path names something about to be made.
+  HostPath resolve(std::string_view dos_path, bool for_new = false);
+
+  // Drops what is known of every directory's entries (after a child process,
+  // which may have changed them). The aliases stay for the whole run.
+  void forget_listings();
+
+  // The aliases given so far, for a child process (see
+  // alias_handover_posix.h): the path of the file, or "".
+  std::string share_aliases();
+
+  // Enters a change the program made (`added`, or taken away) into the
+  // listing of its directory.
+  void note_change(const std::string& host_path, bool added);
+
+  // What the search reports `host_name` in `dir` as; "" when nothing.
+  std::string reported_name(const std::string& dir, const std::string& host_name);
+
+  // The host name a stamped module takes at `target` from the module
+  // `model` it was made from (see FileSystem::take_place); "" when none
+  // may be made there.
+  std::string stamped_name(const HostPath& target, const HostPath& model);
+
+  // The alias parts of a directory: they outlive its listings, so an alias
+  // stays the same for the whole run.
+  AliasParts& alias_parts_of(const std::string& host_dir);
+
+  // What the directory search asks for.
+  bool is_listed(const std::string& host_dir) const { return listings_.count(host_dir) != 0; }
+  bool has_pins(const std::string& host_dir);
+  const SpellingIndex* spelling_index_of(const std::string& host_dir);
+  // The listing of `host_dir` as it stands, read again when the directory
+  // changed or when `fresh`; nullptr when it cannot be read.
+  Listing* listing_of(const std::string& host_dir, bool fresh);
+
+ private:
+  // A path resolved, with the times of the directory it ends in.
+  struct ResolvedPath : DirectoryTimes {
+    HostPath path;
+    std::string dir;                      // the directory whose times these are
+    std::vector<std::string> components;  // of the DOS path, in upper case
+    std::string alias_initials;           // the first letters of its aliases
+  };
+  // The last look at a directory's times, which a lookup that has just made
+  // it takes for the path it resolved instead of looking again.
+  struct DirectoryLook {
+    std::string dir;
+    struct stat st {};
+    uint64_t serial = 0;
+  };
+  struct Match {
+    std::string name;
+    bool found = true;
+    std::string new_name;
+  };
+
+  HostPath resolve_uncached(std::string_view dos_path, bool for_new);
+  Match match_component(const std::string& dir, std::string_view component, bool for_new);
+  Listing* read_listing(const std::string& host_dir, const struct stat& st);
+  AliasTables& alias_tables();
+  void forget_resolved_paths() { resolved_paths_.clear(); }
+  void forget_resolved_paths_by(const std::string& host_name);
+
+  // Directory listings by host path, so that a run over a folder of
+  // thousands of lower-case names does not read the folder at every lookup.
+  std::unordered_map<std::string, Listing> listings_;
+  std::unordered_map<std::string, SpellingIndex> spelling_indexes_;
+  // Read at first use, with the tables a parent process handed over.
+  std::optional<AliasTables> alias_tables_;
+  // Paths resolved so far: a module is looked up a dozen times while it is
+  // stamped, and each lookup otherwise costs three or four calls. A name the
+  // program makes or takes away drops the paths it may read otherwise: those
+  // with a component of that name in any letter case, and those through an
+  // alias, whose numbers may move. Another program's change is seen by the
+  // directory's times (one made in the same clock tick can go unseen, as
+  // between any lookup and its use).
+  std::unordered_map<std::string, ResolvedPath> resolved_paths_;
+  DirectoryLook last_look_;
+};
+
+}  // namespace plix
