@@ -47,25 +47,25 @@ const Unpacker* with_gus_codes(const Unpacker& tool) {
 }
 
 const Unpacker* by_signature(const std::string& archive, Outcome* refusal) {
-  ArchiveKind kind = ArchiveKind::kUnknown;
+  ArchiveFormat kind = ArchiveFormat::kUnknown;
   if (int e = kind_of_file(archive, &kind)) {
     *refusal = host_failure(e, "cannot read the archive");
     refusal->fault = Fault::kCannotOpen;
     return nullptr;
   }
   switch (kind) {
-    case ArchiveKind::kZip:
+    case ArchiveFormat::kZip:
       return with_gus_codes(unzip_unpacker());
-    case ArchiveKind::kArj:
+    case ArchiveFormat::kArj:
       return with_gus_codes(arj_unpacker_for(archive));
-    case ArchiveKind::kLzh:
+    case ArchiveFormat::kLzh:
       return with_gus_codes(lhasa_unpacker());
-    case ArchiveKind::kArc:
+    case ArchiveFormat::kArc:
       return with_gus_codes(nomarch_unpacker());
-    case ArchiveKind::kUc2:
+    case ArchiveFormat::kUc2:
       *refusal = failure(Fault::kNoUnpacker, "no program on this system unpacks UC2 archives");
       return nullptr;
-    case ArchiveKind::kUnknown:
+    case ArchiveFormat::kUnknown:
       *refusal = failure(Fault::kUnknownKind, "not an archive of a kind known here");
       return nullptr;
     default:

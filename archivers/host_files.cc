@@ -37,14 +37,6 @@ class DirFd {
   int fd_;
 };
 
-int rename_no_replace_at(int from_dir, const std::string& from, int to_dir, const std::string& to) {
-  if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link cannot replace anything.
-  if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) != 0) return errno;
-  return ::unlinkat(from_dir, from.c_str(), 0) == 0 ? 0 : errno;
-}
-
 std::string numbered(const std::string& name, int n) {
   const HostNameParts parts = split_host_name(name);
   std::string out = std::string(parts.stem) + "-" + std::to_string(n);

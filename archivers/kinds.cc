@@ -313,64 +313,64 @@ Names arc_names(const Reader& r) {
 
 }  // namespace
 
-ArchiveKind kind_of(std::string_view h) {
+ArchiveFormat kind_of(std::string_view h) {
   if (starts_with(h, "PK\x03\x04") || starts_with(h, "PK\x05\x06") || starts_with(h, "PK00PK\x03\x04")) {
-    return ArchiveKind::kZip;
+    return ArchiveFormat::kZip;
   }
   if (starts_with(h, std::string_view("Rar!\x1a\x07\x00", 7)) || starts_with(h, "Rar!\x1a\x07\x01") ||
       starts_with(h, "RE~^")) {
-    return ArchiveKind::kRar;
+    return ArchiveFormat::kRar;
   }
-  if (is_arj(h)) return ArchiveKind::kArj;
-  if (is_lzh(h)) return ArchiveKind::kLzh;
-  if (is_zoo(h)) return ArchiveKind::kZoo;
-  if (starts_with(h, "UC2\x1a")) return ArchiveKind::kUc2;
-  if (starts_with(h, "HLSQZ")) return ArchiveKind::kSqz;
-  if (starts_with(h, "\x1aHP") || starts_with(h, "\x1aST")) return ArchiveKind::kHyp;
-  if (is_arc(h)) return ArchiveKind::kArc;
-  return ArchiveKind::kUnknown;
+  if (is_arj(h)) return ArchiveFormat::kArj;
+  if (is_lzh(h)) return ArchiveFormat::kLzh;
+  if (is_zoo(h)) return ArchiveFormat::kZoo;
+  if (starts_with(h, "UC2\x1a")) return ArchiveFormat::kUc2;
+  if (starts_with(h, "HLSQZ")) return ArchiveFormat::kSqz;
+  if (starts_with(h, "\x1aHP") || starts_with(h, "\x1aST")) return ArchiveFormat::kHyp;
+  if (is_arc(h)) return ArchiveFormat::kArc;
+  return ArchiveFormat::kUnknown;
 }
 
-int kind_of_file(const std::string& path, ArchiveKind* kind) {
+int kind_of_file(const std::string& path, ArchiveFormat* kind) {
   Reader r(path);
   if (!r.ok()) return errno;
   *kind = kind_of(r.read(0, kSignatureBytes));
   return 0;
 }
 
-const char* kind_name(ArchiveKind kind) {
+const char* kind_name(ArchiveFormat kind) {
   switch (kind) {
-    case ArchiveKind::kZip: return "ZIP";
-    case ArchiveKind::kArj: return "ARJ";
-    case ArchiveKind::kLzh: return "LZH";
-    case ArchiveKind::kRar: return "RAR";
-    case ArchiveKind::kZoo: return "ZOO";
-    case ArchiveKind::kArc: return "ARC";
-    case ArchiveKind::kSqz: return "SQZ";
-    case ArchiveKind::kHyp: return "HYP";
-    case ArchiveKind::kUc2: return "UC2";
-    case ArchiveKind::kUnknown: break;
+    case ArchiveFormat::kZip: return "ZIP";
+    case ArchiveFormat::kArj: return "ARJ";
+    case ArchiveFormat::kLzh: return "LZH";
+    case ArchiveFormat::kRar: return "RAR";
+    case ArchiveFormat::kZoo: return "ZOO";
+    case ArchiveFormat::kArc: return "ARC";
+    case ArchiveFormat::kSqz: return "SQZ";
+    case ArchiveFormat::kHyp: return "HYP";
+    case ArchiveFormat::kUc2: return "UC2";
+    case ArchiveFormat::kUnknown: break;
   }
   return "unknown";
 }
 
-std::optional<std::vector<std::string>> member_names(ArchiveKind kind, const std::string& path, bool directories) {
+std::optional<std::vector<std::string>> member_names(ArchiveFormat kind, const std::string& path, bool directories) {
   Reader r(path);
   if (!r.ok()) return std::nullopt;
   switch (kind) {
-    case ArchiveKind::kZip: return zip_names(r, directories);
-    case ArchiveKind::kArj: return arj_names(r, directories);
-    case ArchiveKind::kLzh: return lzh_names(r, directories);
-    case ArchiveKind::kArc: return arc_names(r);
+    case ArchiveFormat::kZip: return zip_names(r, directories);
+    case ArchiveFormat::kArj: return arj_names(r, directories);
+    case ArchiveFormat::kLzh: return lzh_names(r, directories);
+    case ArchiveFormat::kArc: return arc_names(r);
     default: return std::nullopt;
   }
 }
 
-std::optional<std::string> archive_comment(ArchiveKind kind, const std::string& path) {
+std::optional<std::string> archive_comment(ArchiveFormat kind, const std::string& path) {
   Reader r(path);
   if (!r.ok()) return std::nullopt;
-  if (kind == ArchiveKind::kArj) return arj_comment(r);
-  if (kind != ArchiveKind::kZip) return std::nullopt;
+  if (kind == ArchiveFormat::kArj) return arj_comment(r);
+  if (kind != ArchiveFormat::kZip) return std::nullopt;
   const std::optional<std::string> end = zip_end_record(r);
   if (!end) return std::nullopt;
   return end->substr(kZipEndRecord);

@@ -41,7 +41,7 @@ Outcome run(HostNames& host_names, int argc, char** argv) {
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(host_names, args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveKind::kLzh),
+    return unpack_command(host_names, args, {}, ".LZH", only(&lhasa_unpacker(), ArchiveFormat::kLzh),
                           switch_is(command, "x"));
   }
   if (switch_is(command, "m") || switch_is(command, "a")) {

@@ -239,7 +239,7 @@ Outcome judged(const ToolRun& run, const std::string& tool, bool passes_codes, F
 
 // The archive holds every source, by name, and the folder entries it
 // should, and nothing else.
-bool holds_exactly(ArchiveKind kind, const std::string& archive, std::vector<std::string> names) {
+bool holds_exactly(ArchiveFormat kind, const std::string& archive, std::vector<std::string> names) {
   std::optional<std::vector<std::string>> held = member_names(kind, archive, true);
   if (!held) return false;
   for (std::string& name : *held) {
@@ -264,153 +264,210 @@ Outcome pack_command(HostNames& host_names, const Arguments& args_given, std::in
   return pack(host_names, job, packer);
 }
 
-Outcome pack(HostNames& host_names, const PackJob& job, const Packer& packer) {
-  std::string source_dir;
-  std::vector<Source> sources;
-  PackTree tree;
-  const int listed = job.keep_paths ? list_source_tree(host_names, job.sources, &source_dir, &sources, &tree)
-                                    : list_sources(host_names, job.sources, &source_dir, &sources);
-  if (listed != 0) return host_failure(listed, "cannot read " + job.sources);
-  if (sources.empty()) return failure(Fault::kNoFiles, "no files match " + job.sources);
-  // What the replaced archive held besides its files.
-  ArchiveRecord record;
-  bool have_record = false;
-  if (!job.record.empty()) {
-    const int e = read_record(host_names.resolve(job.record).path(), &record);
-    if (e != 0 && e != ENOENT) return failure(Fault::kCannotOpen, "cannot read " + job.record);
-    have_record = e == 0;
-  }
-  if (job.keep_paths) tree.entries = folder_entries(tree, have_record ? &record : nullptr);
-  const std::optional<std::string> kept_comment =
-      job.comment == CommentFrom::kNone && have_record ? record.comment : std::nullopt;
+namespace {
 
-  const std::string archive_dos = has_extension(job.archive) ? job.archive : job.archive + job.ext;
-  const HostPath place = host_names.resolve(archive_dos, true);
-  if (place.found) return failure(Fault::kCannotCreate, archive_dos + " exists already");
-  if (place.new_name.empty()) return failure(Fault::kCannotCreate, "cannot make " + archive_dos + " there");
-  const std::string archive_dir = absolute(place.dir);
-  const std::string final_path = join(archive_dir, place.new_name);
+bool failed(const Outcome& o) { return o.fault != Fault::kNone; }
 
-  OwnedFd comment;
-  if (Outcome o = open_comment(host_names, job, &comment); o.fault != Fault::kNone) return o;
-  // ARJ reads a kept comment as a file; a ZIP's is written in after.
-  const bool kept_for_arj = kept_comment && packer.kind == ArchiveKind::kArj;
-  if (kept_for_arj) {
-    comment.reset(::memfd_create("comment", MFD_CLOEXEC));
-    if (comment.get() < 0 ||
-        ::write(comment.get(), kept_comment->data(), kept_comment->size()) != static_cast<ssize_t>(kept_comment->size()) ||
-        ::lseek(comment.get(), 0, SEEK_SET) != 0) {
-      return host_failure(errno, "cannot keep the comment");
+// One packing, step by step: what goes in, where the archive goes, the
+// copies the tool sees, the tool's run, the checks of what it made, and the
+// naming and the sources' removal. Each step's outcome is kNone to go on.
+class Packing {
+ public:
+  Packing(HostNames& host_names, const PackJob& job, const Packer& packer)
+      : host_names_(host_names), job_(job), packer_(packer) {}
+
+  Outcome run() {
+    for (Outcome (Packing::*step)() : {&Packing::gather, &Packing::place, &Packing::take_comment, &Packing::stage,
+                                       &Packing::make, &Packing::check, &Packing::name_and_clear}) {
+      if (Outcome o = (this->*step)(); failed(o)) return o;
     }
+    return done();
+  }
+
+ private:
+  // The sources, and what the replaced archive held besides its files.
+  Outcome gather() {
+    const int listed = job_.keep_paths ? list_source_tree(host_names_, job_.sources, &source_dir_, &sources_, &tree_)
+                                       : list_sources(host_names_, job_.sources, &source_dir_, &sources_);
+    if (listed != 0) return host_failure(listed, "cannot read " + job_.sources);
+    if (sources_.empty()) return failure(Fault::kNoFiles, "no files match " + job_.sources);
+    ArchiveRecord record;
+    bool have_record = false;
+    if (!job_.record.empty()) {
+      const int e = read_record(host_names_.resolve(job_.record).path(), &record);
+      if (e != 0 && e != ENOENT) return failure(Fault::kCannotOpen, "cannot read " + job_.record);
+      have_record = e == 0;
+    }
+    if (job_.keep_paths) tree_.entries = folder_entries(tree_, have_record ? &record : nullptr);
+    if (job_.comment == CommentFrom::kNone && have_record) kept_comment_ = record.comment;
+    return {};
+  }
+
+  Outcome place() {
+    archive_dos_ = has_extension(job_.archive) ? job_.archive : job_.archive + job_.ext;
+    place_ = host_names_.resolve(archive_dos_, true);
+    if (place_.found) return failure(Fault::kCannotCreate, archive_dos_ + " exists already");
+    if (place_.new_name.empty()) return failure(Fault::kCannotCreate, "cannot make " + archive_dos_ + " there");
+    archive_dir_ = absolute(place_.dir);
+    return {};
+  }
+
+  // ARJ reads a kept comment as a file; a ZIP's is written in after.
+  Outcome take_comment() {
+    if (Outcome o = open_comment(host_names_, job_, &comment_); failed(o)) return o;
+    kept_for_arj_ = kept_comment_ && packer_.kind == ArchiveFormat::kArj;
+    if (kept_for_arj_) {
+      comment_.reset(::memfd_create("comment", MFD_CLOEXEC));
+      if (comment_.get() < 0 ||
+          ::write(comment_.get(), kept_comment_->data(), kept_comment_->size()) !=
+              static_cast<ssize_t>(kept_comment_->size()) ||
+          ::lseek(comment_.get(), 0, SEEK_SET) != 0) {
+        return host_failure(errno, "cannot keep the comment");
+      }
+    }
+    return {};
   }
 
   // The archive is made beside its final place, so that naming it is a
   // rename; the tool sees copies of the sources (hard links where it can),
   // so that no other file of the directory can slip in.
-  PrivateDir build;
-  if (int e = build.make_in(archive_dir)) return host_failure(e, "cannot write in " + archive_dir);
-  PrivateDir stage;
-  if (int e = stage.make_in(source_dir)) return host_failure(e, "cannot write in " + source_dir);
-  for (const std::string& folder : tree.folders) {
-    if (::mkdir(join(stage.path(), folder).c_str(), 0700) != 0) return host_failure(errno, "cannot take " + folder);
-  }
-  std::vector<std::string> names;
-  for (const Source& s : sources) {
-    if (int e = link_or_copy(join(source_dir, s.name), join(stage.path(), s.name))) {
-      return host_failure(e, "cannot take " + s.name);
+  Outcome stage() {
+    if (int e = build_.make_in(archive_dir_)) return host_failure(e, "cannot write in " + archive_dir_);
+    if (int e = stage_.make_in(source_dir_)) return host_failure(e, "cannot write in " + source_dir_);
+    for (const std::string& folder : tree_.folders) {
+      if (::mkdir(join(stage_.path(), folder).c_str(), 0700) != 0) return host_failure(errno, "cannot take " + folder);
     }
-    names.push_back(s.name);
+    for (const Source& s : sources_) {
+      if (int e = link_or_copy(join(source_dir_, s.name), join(stage_.path(), s.name))) {
+        return host_failure(e, "cannot take " + s.name);
+      }
+      names_.push_back(s.name);
+    }
+    if (!job_.keep_paths) tree_.files = names_;
+    if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
+    return {};
   }
-  if (!job.keep_paths) tree.files = names;
-  if (const int sig = termination_requested()) return Outcome{Fault::kInterrupted, 0, sig, "interrupted", ""};
 
-  const std::string built = build.path() + "/NEW" + job.ext;
-  const bool with_comment = job.comment != CommentFrom::kNone;
-  const bool comment_after = with_comment && packer.comment_command;
-  const std::string list_path = build.path() + "/NAMES";
-  const PackCall how = packer.command(built, tree, list_path, (with_comment && !comment_after) || kept_for_arj);
-  OwnedFd list;
-  if (!how.list.empty()) {
-    if (int e = write_list(list_path, how.list, &list)) return host_failure(e, "cannot write the list of files");
+  // The tool packs the copies, and gives the archive its comment after
+  // where it takes it by a command of its own.
+  Outcome make() {
+    built_ = build_.path() + "/NEW" + job_.ext;
+    const bool with_comment = job_.comment != CommentFrom::kNone;
+    const bool comment_after = with_comment && packer_.comment_command;
+    const std::string list_path = build_.path() + "/NAMES";
+    how_ = packer_.command(built_, tree_, list_path, (with_comment && !comment_after) || kept_for_arj_);
+    OwnedFd list;
+    if (!how_.list.empty()) {
+      if (int e = write_list(list_path, how_.list, &list)) return host_failure(e, "cannot write the list of files");
+    }
+    ToolCall call{.argv = how_.argv, .cwd = stage_.path()};
+    if (how_.list_on_input) {
+      call.stdin_fd = list.get();
+    } else if (job_.comment == CommentFrom::kStandardInput && !comment_after) {
+      call.stdin_fd = comment_.get();
+    }
+    if (job_.comment == CommentFrom::kFile || kept_for_arj_) call.fd3 = comment_.get();
+    call.env = packer_.env;
+    tool_ = call.argv[0];
+    made_ = run_tool(call);
+    if (Outcome o = judged(made_, tool_, packer_.passes_codes, Fault::kTestFailed, build_.path()); failed(o)) return o;
+    if (comment_after) {
+      ToolCall commenting{.argv = packer_.comment_command(built_), .cwd = build_.path(), .stdin_fd = comment_.get()};
+      commenting.env = packer_.env;
+      const ToolRun commented = run_tool(commenting);
+      if (Outcome o = judged(commented, commenting.argv[0], packer_.passes_codes, Fault::kBadComment, build_.path());
+          failed(o)) {
+        return o;
+      }
+    }
+    return {};
   }
-  ToolCall call{.argv = how.argv, .cwd = stage.path()};
-  if (how.list_on_input) {
-    call.stdin_fd = list.get();
-  } else if (job.comment == CommentFrom::kStandardInput && !comment_after) {
-    call.stdin_fd = comment.get();
-  }
-  if (job.comment == CommentFrom::kFile || kept_for_arj) call.fd3 = comment.get();
-  call.env = packer.env;
-  const ToolRun made = run_tool(call);
-  if (Outcome o = judged(made, call.argv[0], packer.passes_codes, Fault::kTestFailed, build.path());
-      o.fault != Fault::kNone) {
-    return o;
-  }
-  if (comment_after) {
-    ToolCall commenting{.argv = packer.comment_command(built), .cwd = build.path(), .stdin_fd = comment.get()};
-    commenting.env = packer.env;
-    const ToolRun commented = run_tool(commenting);
-    if (Outcome o = judged(commented, commenting.argv[0], packer.passes_codes, Fault::kBadComment, build.path());
-        o.fault != Fault::kNone) {
+
+  // What the tool made is a private, whole archive of every source.
+  Outcome check() {
+    const std::vector<std::string> test = packer_.test(built_);
+    struct stat st;
+    if (::lstat(built_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return made_badly(tool_ + " made no archive");
+    if (kept_comment_ && packer_.kind == ArchiveFormat::kZip) {
+      if (int e = set_zip_comment(built_, *kept_comment_)) return host_failure(e, "cannot keep the comment");
+    }
+    // Nobody else reads the new archive before whoever asked for it gives it
+    // the rights it is to have.
+    if (::chmod(built_.c_str(), S_IRUSR | S_IWUSR) != 0) return host_failure(errno, "cannot make the archive private");
+    const ToolRun tested = run_tool(ToolCall{.argv = test, .cwd = build_.path()});
+    if (Outcome o = judged(tested, test[0], false, Fault::kTestFailed, build_.path()); failed(o)) {
+      if (o.fault == Fault::kTestFailed) o.text = "the new archive fails its test";
+      if (o.fault == Fault::kDiskFull || o.fault == Fault::kTestFailed) o.detail = made_.output + tested.output;
       return o;
     }
+    std::vector<std::string> expected = names_;
+    expected.insert(expected.end(), how_.entries.begin(), how_.entries.end());
+    if (!holds_exactly(packer_.kind, built_, expected)) return made_badly("the new archive does not hold every file");
+    return {};
   }
 
-  const std::vector<std::string> test = packer.test(built);
-  struct stat st;
-  if (::lstat(built.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    Outcome o = failure(out_of_space(build.path(), made.output) ? Fault::kDiskFull : Fault::kTestFailed,
-                        call.argv[0] + " made no archive");
-    o.detail = made.output;
-    return o;
-  }
-  if (kept_comment && packer.kind == ArchiveKind::kZip) {
-    if (int e = set_zip_comment(built, *kept_comment)) return host_failure(e, "cannot keep the comment");
-  }
-  // Nobody else reads the new archive before whoever asked for it gives it
-  // the rights it is to have.
-  if (::chmod(built.c_str(), S_IRUSR | S_IWUSR) != 0) return host_failure(errno, "cannot make the archive private");
-  const ToolRun tested = run_tool(ToolCall{.argv = test, .cwd = build.path()});
-  if (Outcome o = judged(tested, test[0], false, Fault::kTestFailed, build.path()); o.fault != Fault::kNone) {
-    if (o.fault == Fault::kTestFailed) o.text = "the new archive fails its test";
-    if (o.fault == Fault::kDiskFull || o.fault == Fault::kTestFailed) o.detail = made.output + tested.output;
-    return o;
-  }
-  std::vector<std::string> expected = names;
-  expected.insert(expected.end(), how.entries.begin(), how.entries.end());
-  if (!holds_exactly(packer.kind, built, expected)) {
-    Outcome o = failure(out_of_space(build.path(), made.output) ? Fault::kDiskFull : Fault::kTestFailed,
-                        "the new archive does not hold every file");
-    o.detail = made.output;
+  // A tool that made too little was short of room, or failed.
+  Outcome made_badly(const std::string& text) const {
+    Outcome o = failure(out_of_space(build_.path(), made_.output) ? Fault::kDiskFull : Fault::kTestFailed, text);
+    o.detail = made_.output;
     return o;
   }
 
-  if (int e = rename_no_replace(built, final_path)) {
-    if (e == EEXIST) return failure(Fault::kCannotCreate, archive_dos + " exists already");
-    return host_failure(e, "cannot name the archive " + archive_dos);
-  }
-
-  size_t kept = 0;
-  if (job.move) {
-    for (const Source& s : sources) {
-      const std::string path = join(source_dir, s.name);
+  Outcome name_and_clear() {
+    if (int e = rename_no_replace(built_, join(archive_dir_, place_.new_name))) {
+      if (e == EEXIST) return failure(Fault::kCannotCreate, archive_dos_ + " exists already");
+      return host_failure(e, "cannot name the archive " + archive_dos_);
+    }
+    if (!job_.move) return {};
+    size_t kept = 0;
+    for (const Source& s : sources_) {
+      const std::string path = join(source_dir_, s.name);
       // A file put in a source's place meanwhile is not the one packed.
       struct stat now;
       if (::lstat(path.c_str(), &now) != 0 || now.st_dev != s.dev || now.st_ino != s.ino || ::unlink(path.c_str()) != 0) {
         ++kept;
       }
     }
+    if (kept > 0) {
+      return failure(Fault::kSourcesKept, "packed into " + place_.new_name + ", but " + std::to_string(kept) +
+                                              " of the files could not be deleted");
+    }
+    return {};
   }
-  const std::string shown = place.new_name;
-  if (kept > 0) {
-    return failure(Fault::kSourcesKept, "packed into " + shown + ", but " + std::to_string(kept) +
-                                            " of the files could not be deleted");
+
+  Outcome done() const {
+    Outcome o;
+    o.text = "packed " + std::to_string(sources_.size()) + (sources_.size() == 1 ? " file" : " files") + " into " +
+             place_.new_name + (job_.comment != CommentFrom::kNone || kept_comment_ ? ", with the comment" : "") +
+             (job_.move ? "; sources deleted" : "");
+    return o;
   }
-  Outcome done;
-  done.text = "packed " + std::to_string(sources.size()) + (sources.size() == 1 ? " file" : " files") + " into " +
-              shown + (with_comment || kept_comment ? ", with the comment" : "") +
-              (job.move ? "; sources deleted" : "");
-  return done;
+
+  HostNames& host_names_;
+  const PackJob& job_;
+  const Packer& packer_;
+  std::string source_dir_;
+  std::vector<Source> sources_;
+  PackTree tree_;
+  std::optional<std::string> kept_comment_;
+  std::string archive_dos_;
+  HostPath place_;
+  std::string archive_dir_;
+  OwnedFd comment_;
+  bool kept_for_arj_ = false;
+  PrivateDir build_;
+  PrivateDir stage_;
+  std::vector<std::string> names_;
+  std::string built_;
+  PackCall how_;
+  std::string tool_;
+  ToolRun made_;
+};
+
+}  // namespace
+
+Outcome pack(HostNames& host_names, const PackJob& job, const Packer& packer) {
+  return Packing(host_names, job, packer).run();
 }
 
 }  // namespace plix::archivers

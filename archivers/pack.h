@@ -50,7 +50,7 @@ struct PackCall {
 };
 
 struct Packer {
-  ArchiveKind kind;
+  ArchiveFormat kind;
   // The tool's call: it runs in a directory that holds exactly the files
   // and folders of `tree`, writes the absolute path `archive`, and finds
   // its list at the absolute path `list`. With a comment file it finds the

@@ -35,7 +35,7 @@ Outcome run(HostNames& host_names, int argc, char** argv) {
   const std::string command = argv[1];
   const Arguments args = split_arguments(argc, argv, 2);
   if (switch_is(command, "e") || switch_is(command, "x")) {
-    return unpack_command(host_names, args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveKind::kRar),
+    return unpack_command(host_names, args, {"-c-", "-y"}, ".RAR", only(&unar_unpacker(), ArchiveFormat::kRar),
                           switch_is(command, "x"));
   }
   for (const char* packing : {"a", "m", "mc", "mf", "u", "f"}) {

@@ -36,7 +36,7 @@ std::string java_argument(std::string_view arg) {
 }
 
 // The members as their own tool lists them, directories included.
-std::function<std::optional<Strings>(const std::string&)> listed_as(ArchiveKind kind) {
+std::function<std::optional<Strings>(const std::string&)> listed_as(ArchiveFormat kind) {
   return [kind](const std::string& archive) { return member_names(kind, archive, true); };
 }
 
@@ -82,7 +82,7 @@ std::vector<std::string> jlha_names(const PackTree& tree, std::vector<std::strin
 }
 
 // The comment of an archive of this kind.
-std::function<std::optional<std::string>(const std::string&)> comment_of(ArchiveKind kind) {
+std::function<std::optional<std::string>(const std::string&)> comment_of(ArchiveFormat kind) {
   return [kind](const std::string& archive) { return archive_comment(kind, archive); };
 }
 
@@ -92,16 +92,16 @@ const Unpacker& arj_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"arj", "x", "-y", "-i", archive}; },
       true,  // arj's codes are ARJ's
-      ArchiveKind::kUnknown,
-      listed_as(ArchiveKind::kArj),
+      ArchiveFormat::kUnknown,
+      listed_as(ArchiveFormat::kArj),
       {},
-      comment_of(ArchiveKind::kArj),
+      comment_of(ArchiveFormat::kArj),
   };
   return tool;
 }
 
 const Unpacker& arj_unpacker_for(const std::string& archive) {
-  const std::optional<Strings> names = member_names(ArchiveKind::kArj, archive);
+  const std::optional<Strings> names = member_names(ArchiveFormat::kArj, archive);
   // "." and ".." are no such names: arj takes them out of a path.
   const auto dotted_name = [](const std::string& n) {
     const std::string first = n.substr(0, n.find_first_of("/\\"));
@@ -117,10 +117,10 @@ const Unpacker& unzip_unpacker() {
       // asked for.
       [](const std::string& archive) { return Strings{"unzip", "-qq", "-o", "-P", "", archive}; },
       true,  // Info-ZIP's codes follow PKWARE's
-      ArchiveKind::kUnknown,
-      listed_as(ArchiveKind::kZip),
+      ArchiveFormat::kUnknown,
+      listed_as(ArchiveFormat::kZip),
       {},
-      comment_of(ArchiveKind::kZip),
+      comment_of(ArchiveFormat::kZip),
       // unzip carries a DOS-made name from code page 437 into Latin-1 (and
       // some bytes into the same one): it reads a copy whose such entries
       // say VFAT, whose names it keeps byte for byte.
@@ -139,8 +139,8 @@ const Unpacker& lhasa_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"lhasa", "xfq", archive}; },
       false,
-      ArchiveKind::kLzh,  // lhasa ends with 0 at a header it cannot read
-      listed_as(ArchiveKind::kLzh),
+      ArchiveFormat::kLzh,  // lhasa ends with 0 at a header it cannot read
+      listed_as(ArchiveFormat::kLzh),
       // lhasa writes a path without small letters in small letters (taking
       // it for a DOS name); the program gives it back its own.
       [](const std::string& path) {
@@ -159,7 +159,7 @@ const Unpacker& unar_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"unar", "-q", "-f", "-D", "-nr", "-k", "skip", archive}; },
       false,
-      ArchiveKind::kUnknown,
+      ArchiveFormat::kUnknown,
       lsar_names,
   };
   return tool;
@@ -170,15 +170,15 @@ const Unpacker& nomarch_unpacker() {
   static const Unpacker tool{
       [](const std::string& archive) { return Strings{"nomarch", "-U", archive}; },
       false,
-      ArchiveKind::kUnknown,
-      listed_as(ArchiveKind::kArc),
+      ArchiveFormat::kUnknown,
+      listed_as(ArchiveFormat::kArc),
   };
   return tool;
 }
 
 const Packer& arj_packer() {
   static const Packer tool{
-      ArchiveKind::kArj,
+      ArchiveFormat::kArj,
       // arj expands wildcards in every name it is given, so it gets one
       // wildcard over the directory that holds exactly the files: flat, or
       // the tree below it with -r, where -a1 gives every folder an entry.
@@ -202,7 +202,7 @@ const Packer& arj_packer() {
 
 const Packer& zip_packer() {
   static const Packer tool{
-      ArchiveKind::kZip,
+      ArchiveFormat::kZip,
       // zip reads its names from standard input, a line each (but for the
       // rare one that holds a line break, given after "--"); with wildcards
       // off each name is a name.
@@ -234,7 +234,7 @@ const Packer& zip_packer() {
 
 const Packer& jlha_packer() {
   static const Packer tool{
-      ArchiveKind::kLzh,
+      ArchiveFormat::kLzh,
       // The Java launcher reads the whole command from an argument file.
       [](const std::string& archive, const PackTree& tree, const std::string& list, bool) {
         PackCall call{{"java", "@" + list}};

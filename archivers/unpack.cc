@@ -135,10 +135,10 @@ Outcome not_started(const std::string& tool, int spawn_error) {
   return host_failure(spawn_error, "cannot run " + tool);
 }
 
-ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind) {
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveFormat kind) {
   return [unpacker, kind](const std::string& archive, Outcome* refusal) -> const Unpacker* {
-    if (kind == ArchiveKind::kUnknown) return unpacker;
-    ArchiveKind found = ArchiveKind::kUnknown;
+    if (kind == ArchiveFormat::kUnknown) return unpacker;
+    ArchiveFormat found = ArchiveFormat::kUnknown;
     if (int e = kind_of_file(archive, &found)) {
       *refusal = host_failure(e, "cannot read the archive");
       refusal->fault = Fault::kCannotOpen;
@@ -166,6 +166,47 @@ Outcome unpack_command(HostNames& host_names, const Arguments& args_given,
   }
   return unpack(host_names, job, choose);
 }
+
+namespace {
+
+// How the unpacking tool ended: interrupted, failed (with its code where
+// the caller passes codes on), short of room, or well.
+Outcome judged_unpack(const ToolRun& run, const std::string& tool, const Unpacker& unpacker, const std::string& work) {
+  if (!run.started) return not_started(tool, run.spawn_error);
+  if (run.signal != 0 || termination_requested() != 0) {
+    return Outcome{Fault::kInterrupted, 0, run.signal, tool + " was interrupted", run.output};
+  }
+  if (run.code == 0) return {};
+  Outcome o;
+  if (unpacker.passes_codes) {
+    o = failure(Fault::kToolCode, tool + " failed with code " + std::to_string(run.code));
+    o.tool_code = run.code;
+  } else if (out_of_space(work, run.output)) {
+    o = failure(Fault::kDiskFull, "the disk is full");
+  } else {
+    o = failure(Fault::kDamaged, tool + " could not unpack the archive");
+  }
+  o.detail = run.output;
+  return o;
+}
+
+// A tool that ends well though it skipped members is caught by counting
+// what it made against what the archive lists.
+Outcome all_unpacked(const ToolRun& run, const std::string& tool, const Unpacker& unpacker, const std::string& archive,
+                     const std::string& work) {
+  if (unpacker.counted == ArchiveFormat::kUnknown) return {};
+  const std::optional<std::vector<std::string>> members = member_names(unpacker.counted, archive);
+  size_t made = 0;
+  if (int e = count_files(work, &made)) return host_failure(e, "cannot read what " + tool + " made");
+  if (!members || made < members->size()) {
+    Outcome o = failure(Fault::kDamaged, tool + " did not unpack every member");
+    o.detail = run.output;
+    return o;
+  }
+  return {};
+}
+
+}  // namespace
 
 Outcome unpack(HostNames& host_names, const UnpackJob& job, const ChooseUnpacker& choose) {
   std::string archive;
@@ -208,35 +249,9 @@ Outcome unpack(HostNames& host_names, const UnpackJob& job, const ChooseUnpacker
     if (int e = copy_with_changes(archive, read_by_tool, changes)) return host_failure(e, "cannot copy the archive");
   }
   const std::vector<std::string> command = unpacker->command(read_by_tool);
-  ToolRun run = run_tool(ToolCall{.argv = command, .cwd = work.path()});
-  if (!run.started) return not_started(command[0], run.spawn_error);
-  if (run.signal != 0 || termination_requested() != 0) {
-    return Outcome{Fault::kInterrupted, 0, run.signal, command[0] + " was interrupted", run.output};
-  }
-  if (run.code != 0) {
-    Outcome o;
-    if (unpacker->passes_codes) {
-      o = failure(Fault::kToolCode, command[0] + " failed with code " + std::to_string(run.code));
-      o.tool_code = run.code;
-    } else if (out_of_space(work.path(), run.output)) {
-      o = failure(Fault::kDiskFull, "the disk is full");
-    } else {
-      o = failure(Fault::kDamaged, command[0] + " could not unpack the archive");
-    }
-    o.detail = run.output;
-    return o;
-  }
-
-  if (unpacker->counted != ArchiveKind::kUnknown) {
-    const std::optional<std::vector<std::string>> members = member_names(unpacker->counted, archive);
-    size_t made = 0;
-    if (int e = count_files(work.path(), &made)) return host_failure(e, "cannot read what " + command[0] + " made");
-    if (!members || made < members->size()) {
-      Outcome o = failure(Fault::kDamaged, command[0] + " did not unpack every member");
-      o.detail = run.output;
-      return o;
-    }
-  }
+  const ToolRun run = run_tool(ToolCall{.argv = command, .cwd = work.path()});
+  if (Outcome o = judged_unpack(run, command[0], *unpacker, work.path()); o.fault != Fault::kNone) return o;
+  if (Outcome o = all_unpacked(run, command[0], *unpacker, archive, work.path()); o.fault != Fault::kNone) return o;
   Placed placed;
   const TreeNames tree = job.keep_paths ? tree_names(*unpacker, names) : TreeNames{};
   const int placing = job.keep_paths ? place_tree(work.path(), target, effective_masks(job.masks), tree, &placed)

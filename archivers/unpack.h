@@ -38,7 +38,7 @@ struct Unpacker {
   bool passes_codes = false;
   // A tool that may stop early without saying so: the files it made are
   // counted against the archive's headers, read by the program.
-  ArchiveKind counted = ArchiveKind::kUnknown;
+  ArchiveFormat counted = ArchiveFormat::kUnknown;
   // The paths of the archive's members (directories too), read before
   // anything is unpacked; nullopt when they cannot be listed.
   std::function<std::optional<std::vector<std::string>>(const std::string& archive)> names = {};
@@ -71,7 +71,7 @@ Outcome unpack_command(HostNames& host_names, const Arguments& args, std::initia
 
 // A chooser of one unpacker (which must outlive it); with a kind, only
 // for archives that carry its signature.
-ChooseUnpacker only(const Unpacker* unpacker, ArchiveKind kind = ArchiveKind::kUnknown);
+ChooseUnpacker only(const Unpacker* unpacker, ArchiveFormat kind = ArchiveFormat::kUnknown);
 
 // An outcome for a tool that could not be started.
 Outcome not_started(const std::string& tool, int spawn_error);

@@ -25,16 +25,22 @@ struct ArchiveResult {
   ArchiveOutcome outcome = ArchiveOutcome::kNotAnArchive;
   bool member_not_stamped = false;  // a module inside was taken but not stamped
   OutcomeCounts members;            // what became of the members looked at
+  // The failure would come again with every archive: the caller gives no
+  // later file to archive processing.
+  bool no_more_archives = false;
 };
 
+// The archive's name parts are in module.file (Ext may change), and what
+// becomes of the old archive is module.backups; its members get no backups.
 struct ArchiveJob {
-  ModuleJob& module;  // the archive's name parts in module.file; Ext may change
+  ModuleJob& module;
   ArchiverJob archiver;
   Heap& heap;
 };
 
 // The archive check and archive processing, for the file in
-// job.module.file. May end the run (172, 173, or the host's error number).
+// job.module.file. May end the run (ExitLevel::kUnpackSevere or kPackSevere,
+// or the host's error number).
 ArchiveResult check_archive(ArchiveJob& job);
 
 }  // namespace plix

@@ -96,7 +96,7 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   Handle comment = kNoHandle;
   int saved_input = -1;
   if (command.comment_on_input) {
-    if (int error = job.fs.open_read(job.options.comment_file, &comment)) end_run(error);
+    if (int error = job.fs.open_read(job.options.comment_file, &comment)) end_run_on_error(error);
     saved_input = job.process.duplicate_handle(kStandardInput);
     job.process.force_duplicate(comment, kStandardInput);
   }
@@ -105,7 +105,7 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   if (command.comment_on_input) {
     job.process.force_duplicate(saved_input, kStandardInput);
     job.process.close_handle(saved_input);
-    if (int error = job.fs.close(comment)) end_run(error);
+    if (int error = job.fs.close(comment)) end_run_on_error(error);
   }
   if (!result.started) return ChildEnd::kNotStarted;
   *exit_word = result.exit_word;
@@ -113,11 +113,6 @@ ChildEnd run(ArchiverJob& job, const ChildCommand& command, uint16_t* exit_word)
   if (!result.timed_out) return ChildEnd::kEnded;
   show(job.con, msg::kArchiverStopped, {number_arg(job.options.child_timeout)});
   return ChildEnd::kTimedOut;
-}
-
-ArchiverRun ended(ArchiverJob& job, ArchiverRun result, bool clears_archives) {
-  if (clears_archives) job.options.archives_enabled = false;
-  return result;
 }
 
 }  // namespace
@@ -153,25 +148,26 @@ const char* packed_extension(ArchiverKind kind) {
   return "";
 }
 
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir_given) {
+ChildCommand unpack_command_line(ArchiverKind kind, std::string_view dir_given) {
   const std::string dir = joined({not_a_switch(dir_given), dir_given});
+  const std::string copy = joined({dir, kArchiveCopyName});
   const std::string work = work_dir_in(dir);
   const std::string keep = keep_switch(dir);
   // The unpackers keep the folders inside the archive: ARJ and RAR with
   // "x", PKUNZIP with -d, LHA with "x"; GUS always does.
   switch (kind) {
-    case kKindGus: return {kGus, "GUS.EXE", joined({" ", dir, "PLIXARC.$$$ *.* ", work, " /N ", keep, " "}), false};
-    case kKindArj: return {kArj, "arj.EXE", joined({" x -ja1 -y ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep}), false};
-    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" -d ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep}), false};
-    case kKindRar: return {kRar, "RAR.EXE", joined({" x -c- -y ", dir, "PLIXARC.$$$ *.* ", work, "\\ ", keep, " "}), false};
-    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", dir, "PLIXARC.$$$ *.* #", work, "\\ "}), false};
-    case kKindLha: return {kLha, "LHA.EXE", joined({" x ", dir, "PLIXARC.$$$  ", work, "\\ *.* ", keep, " "}), false};
+    case kKindGus: return {kGus, "GUS.EXE", joined({" ", copy, " *.* ", work, " /N ", keep, " "}), false};
+    case kKindArj: return {kArj, "arj.EXE", joined({" x -ja1 -y ", copy, "  ", work, "\\ *.* ", keep}), false};
+    case kKindZip: return {kPkunzip, "PKUNZIP.EXE", joined({" -d ", copy, " *.* ", work, "\\ ", keep}), false};
+    case kKindRar: return {kRar, "RAR.EXE", joined({" x -c- -y ", copy, " *.* ", work, "\\ ", keep, " "}), false};
+    case kKindUc2: return {kUc, "UC.EXE", joined({" e -f !BAN=OFF ", copy, " *.* #", work, "\\ "}), false};
+    case kKindLha: return {kLha, "LHA.EXE", joined({" x ", copy, "  ", work, "\\ *.* ", keep, " "}), false};
     case kKindNone: break;
   }
   return {};
 }
 
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir_given, std::string_view name,
+ChildCommand pack_command_line(ArchiverKind kind, std::string_view dir_given, std::string_view name,
                           std::string_view comment_file) {
   const std::string dir = joined({not_a_switch(dir_given.empty() ? name : dir_given), dir_given});
   const std::string work_names_dir = joined({not_a_switch(dir_given), dir_given});
@@ -223,33 +219,33 @@ ArchiverRun classify_pack(ArchiverKind kind, uint16_t exit_word, bool* clears_ar
   return ArchiverRun::kLight;
 }
 
-ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
+StepResult unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext) {
   const ArchiverKind kind = unpack_kind(job.options, ext);
-  const ChildCommand command = unpack_command(kind, dir);
-  if (command.program == kArchiverCount) return ArchiverRun::kSuccess;  // nothing to unpack with
+  const ChildCommand command = unpack_command_line(kind, dir);
+  if (command.program == kArchiverCount) return {ArchiverRun::kSuccess};  // nothing to unpack with
   uint16_t exit_word = 0;
   switch (run(job, command, &exit_word)) {
-    case ChildEnd::kNotStarted: return ended(job, ArchiverRun::kLight, true);
+    case ChildEnd::kNotStarted: return {ArchiverRun::kLight, true};
     // The archiver hung on this archive: another one may well unpack.
-    case ChildEnd::kTimedOut: return ArchiverRun::kLight;
+    case ChildEnd::kTimedOut: return {ArchiverRun::kLight};
     case ChildEnd::kEnded: break;
   }
-  bool clears = false;
-  const ArchiverRun result = classify_unpack(kind, exit_word, &clears);
-  return ended(job, result, clears);
+  StepResult result;
+  result.run = classify_unpack(kind, exit_word, &result.no_more_archives);
+  return result;
 }
 
-ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
+StepResult pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext) {
   const ArchiverKind kind = pack_kind(job.options, *ext);
-  const ChildCommand command = pack_command(kind, dir, name, job.options.comment_file);
-  if (command.program == kArchiverCount) return ended(job, ArchiverRun::kLight, true);
+  const ChildCommand command = pack_command_line(kind, dir, name, job.options.comment_file);
+  if (command.program == kArchiverCount) return {ArchiverRun::kLight, true};
   uint16_t exit_word = 0;
   // Every light error of packing stops further archives, as its message says.
-  if (run(job, command, &exit_word) != ChildEnd::kEnded) return ended(job, ArchiverRun::kLight, true);
-  bool clears = false;
-  const ArchiverRun result = classify_pack(kind, exit_word, &clears);
-  if (result == ArchiverRun::kSuccess) *ext = packed_extension(kind);
-  return ended(job, result, clears);
+  if (run(job, command, &exit_word) != ChildEnd::kEnded) return {ArchiverRun::kLight, true};
+  StepResult result;
+  result.run = classify_pack(kind, exit_word, &result.no_more_archives);
+  if (result.run == ArchiverRun::kSuccess) *ext = packed_extension(kind);
+  return result;
 }
 
 }  // namespace plix

@@ -28,6 +28,13 @@ enum ArchiverKind : uint8_t {
 // run ends after a severe one.
 enum class ArchiverRun : uint8_t { kSuccess = 0, kLight = 1, kSevere = 3 };
 
+// A step's result, and whether its error would come again with every
+// archive: then no more archives are processed.
+struct StepResult {
+  ArchiverRun run = ArchiverRun::kSuccess;
+  bool no_more_archives = false;
+};
+
 // The kind an archive of this exact extension belongs to.
 ArchiverKind kind_of_extension(std::string_view ext);
 // GUS when the unpacker is GUS, else by the extension.
@@ -47,9 +54,9 @@ struct ChildCommand {
 // archive's own folder, beside the archive copy. A path of the tail that
 // would begin with '-' is written from ".\" on, so that no archiver takes
 // it for a switch.
-ChildCommand unpack_command(ArchiverKind kind, std::string_view dir);
+ChildCommand unpack_command_line(ArchiverKind kind, std::string_view dir);
 // `comment_file` is "" when no comment is set.
-ChildCommand pack_command(ArchiverKind kind, std::string_view dir, std::string_view name,
+ChildCommand pack_command_line(ArchiverKind kind, std::string_view dir, std::string_view name,
                           std::string_view comment_file);
 
 // What the exit word of each step means; `clears_archives` tells whether
@@ -62,20 +69,21 @@ struct ArchiverJob {
   FileSystem& fs;
   Console& con;
   Process& process;
-  OptionSet& options;
+  const OptionSet& options;
   const ArchiverLocations& archivers;
 };
 
 // Both steps run the program (when there is one), print the exit word
-// under /X, and clear archives enabled where the classification says so.
-// A program that cannot be started is a light error that clears archives
-// enabled: it could not be started for any other archive either. One that
-// is still running at the time limit (CHILD_TIMEOUT) is stopped: a light
-// error of its step, which leaves archives enabled after unpacking.
-ArchiverRun unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext);
+// under /X, and say no more archives where the classification says so. A
+// program that cannot be started is a light error after which no more
+// archives are processed: it could not be started for any other archive
+// either. One that is still running at the time limit (CHILD_TIMEOUT) is
+// stopped: a light error of its step, which lets other archives be
+// unpacked.
+StepResult unpack_step(ArchiverJob& job, std::string_view dir, std::string_view ext);
 // On success `ext` becomes the new archive's extension. With no archiver
 // for the extension nothing runs and the step is a light error: no new
 // archive exists.
-ArchiverRun pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext);
+StepResult pack_step(ArchiverJob& job, std::string_view dir, std::string_view name, std::string* ext);
 
 }  // namespace plix

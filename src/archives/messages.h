@@ -1,16 +1,17 @@
 // The messages of archive handling, as rows of its table: text, colour,
-// leading blanks, bells, line ends and pauses together. The numbers are
-// those of the messages in the order archive processing shows them.
+// leading blanks, bells, line ends and pauses together, in the order
+// archive processing shows them.
 #pragma once
 
 #include "core/message.h"
+#include "dos/work_names.h"
 
 namespace plix::archive_messages {
 
 inline constexpr uint8_t kRedBlink = kRed | kBlink;
 inline constexpr uint8_t kLightRedBlink = kLightRed | kBlink;
 
-// 1 to 5: the archiver check.
+// The archiver check: a program missing, for this archive or for every one.
 inline constexpr Message kArchiverMissing{.color = kRed,
                                           .bells_before = 1,
                                           .blanks = 17,
@@ -39,7 +40,7 @@ inline constexpr Message kNoRarPacker{.color = kRed,
 inline constexpr Message kConvertRar{
     .blanks = 11, .text = "(PACK ZIP in the Config-File converts it to a ZIP archive !!!)", .ends_after = 1};
 
-// 6: the conversion check; the second line names the archive in the way.
+// The conversion check; the second line names the archive in the way.
 inline constexpr Message kCannotConvert{.ends_before = 1,
                                         .color = kRedBlink,
                                         .bells_before = 1,
@@ -50,7 +51,7 @@ inline constexpr Message kAlreadyExists{
     .blanks = 11, .text = "because {}{} already exists !!!", .ends_after = 1, .pause_ms = 500};
 inline constexpr Message kLineEnd{.ends_after = 1};
 
-// 7 and 8: the archive work directory.
+// The archive work directory: what could not be cleared, or made.
 inline constexpr Message kTempNotCleared{.ends_before = 1,
                                          .color = kRedBlink,
                                          .bells_before = 1,
@@ -65,7 +66,7 @@ inline constexpr Message kTempNotCreated{.ends_before = 1,
                                          .text = "TEMP-Directory PLIXTMP.$$$ could not be created !!!",
                                          .ends_after = 2};
 
-// 9 to 12: unpacking.
+// Unpacking, and its light and severe errors.
 inline constexpr Message kUnpacking{.color = kWhite, .text = "UnPacking of the Archive:", .ends_after = 1};
 inline constexpr Message kUnpackLight{.ends_before = 1,
                                       .color = kRedBlink,
@@ -82,7 +83,7 @@ inline constexpr Message kUnpackSevere{.ends_before = 1,
 inline constexpr Message kUnpackTerminated{.blanks = 17, .text = "THE PROGRAM WILL BE TERMINATED !!!", .ends_after = 1};
 inline constexpr Message kLightGrey{.color = plix::kLightGrey};
 
-// 13 to 16: the members.
+// The members: a list cut short, none a module, each member's report.
 inline constexpr Message kMembersCut{.ends_before = 1,
                                      .color = kLightRed,
                                      .bells_before = 1,
@@ -103,7 +104,7 @@ inline constexpr Message kMemberUnknown{.color = kLightRed,
                                         .pause_ms = 100};
 inline constexpr Message kOk{.text = "OK !!", .ends_after = 1};
 
-// 17 to 19: repacking.
+// Repacking, and its light and severe errors.
 inline constexpr Message kRepacking{.color = kWhite, .text = "RePacking of modules:", .ends_after = 1};
 inline constexpr Message kPackLight{
     .ends_before = 1, .color = kRedBlink, .text = "LIGHT ERROR WHILE REPACKING THE MODULES !!!!", .ends_after = 1};
@@ -124,7 +125,7 @@ inline constexpr Message kDryWorkDirHolds{.color = kRed,
                                           .text = "PLIXTMP.$$$ holds files, which a dry run does not delete !!",
                                           .ends_after = 1};
 
-// 20: done; the main loop adds "OK !!".
+// The archive is done; the main loop adds "OK !!".
 inline constexpr Message kArchiveDone{.color = plix::kLightGrey, .text = "Stamping of Archive done..."};
 
 // The exit word of a child under /X.
@@ -168,5 +169,11 @@ inline constexpr Message kWorkNameInArchive{.ends_before = 1,
                                             .blanks = 11,
                                             .text = "A file in the archive is named PLIX$$$.TMP, as the work file !!",
                                             .ends_after = 1};
+
+// The work names these texts spell out are the ones the run works under.
+static_assert(names(kTempNotCreated, kArchiveWorkDir) && names(kDryWorkDirHolds, kArchiveWorkDir) &&
+              names(kWorkDirNotOwn, kArchiveWorkDir));
+static_assert(names(kCopyInTheWay, kArchiveCopyName) && names(kRecordInTheWay, kArchiveRecordName) &&
+              names(kWorkNameInArchive, kWorkFileName));
 
 }  // namespace plix::archive_messages

@@ -44,4 +44,10 @@ inline MessageArg number_arg(uint64_t n, unsigned width = 0) { return {MessageAr
 
 void show(Console& con, const Message& message, std::initializer_list<MessageArg> args = {});
 
+// Whether a message's text names `name`: a message table checks with it, at
+// compile time, that the work names it spells out are those the run uses.
+constexpr bool names(const Message& message, std::string_view name) {
+  return std::string_view(message.text).find(name) != std::string_view::npos;
+}
+
 }  // namespace plix

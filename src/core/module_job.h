@@ -1,5 +1,6 @@
-// What module handling works on: the transfer buffer, the current-file state
-// and the run's settings, handed to recognition and to every stamper.
+// What module handling works on: the transfer buffer, the current-file state,
+// the run's settings (read only) and the file's backup policy, handed to
+// recognition and to every stamper.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "core/message.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "dos/work_names.h"
 
 namespace plix {
 
@@ -24,12 +26,6 @@ struct TransferBuffer {
   static constexpr size_t kSize = 65535;
   uint8_t* data = nullptr;
 };
-
-inline constexpr const char* kWorkFileName = "PLIX$$$.TMP";
-inline constexpr const char* kArchiveWorkDir = "PLIXTMP.$$$";
-// Beside the archive: what it holds besides its files (its comment, its
-// folder entries), kept by the unpacker for the packer.
-inline constexpr const char* kArchiveRecordName = "PLIXINF.$$$";
 
 // Reused for every file. Dir is empty or ends with a separator; Name and Ext
 // are upper case; Ext may be changed by the extension check, disk_ext keeps
@@ -78,14 +74,25 @@ class BackupsMade {
   std::unordered_set<FileId, Hash> ids_;  // about one a folder: one replaced is forgotten
 };
 
+// What becomes of the module's old bytes once it is stamped: they go, they
+// become a backup of its own name, or the folder's single backup, which
+// replaces only a single backup this run made (those in `made`, kept for
+// the whole run; none: it replaces nothing). The main block gives a loose
+// file the policy of the options; an archive's members get none.
+struct BackupPolicy {
+  enum class Kind : uint8_t { kNone, kPerFile, kSingle };
+  Kind kind = Kind::kNone;
+  BackupsMade* made = nullptr;
+};
+
 struct ModuleJob {
   FileSystem& fs;
   Console& con;
-  OptionSet& options;
+  const OptionSet& options;
   const StampLines& lines;
   TransferBuffer& buffer;
   CurrentFile& file;
-  BackupsMade* backups_made = nullptr;  // for the whole run; none: a single backup replaces nothing
+  BackupPolicy backups = {};
 };
 
 // Creates the work file beside the module, always as a new file, and marks

@@ -10,8 +10,9 @@
 
 namespace plix {
 
-enum Packer : uint8_t { kPackArj = 2, kPackZip = 3, kPackRar = 4, kPackUc2 = 5, kPackLha = 6, kPackSame = 101 };
-enum Unpacker : uint8_t { kUnpackGus = 1, kUnpackPacker = 102 };
+// The values of the PACK and UNPACK settings.
+enum PackSetting : uint8_t { kPackArj = 2, kPackZip = 3, kPackRar = 4, kPackUc2 = 5, kPackLha = 6, kPackSame = 101 };
+enum UnpackSetting : uint8_t { kUnpackGus = 1, kUnpackPacker = 102 };
 
 struct OptionSet {
   bool per_file_backups = false;  // /B, FULL_BACKUP

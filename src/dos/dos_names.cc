@@ -123,6 +123,18 @@ bool is_valid_83_name(std::string_view name) {
   return !ext.empty() && ext.size() <= kExtLength && all_name_chars(ext);
 }
 
+NameParts name_parts(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  const size_t base = cut == std::string_view::npos ? 0 : cut + 1;
+  const std::string_view file = path.substr(base);
+  const size_t dot = file.rfind('.');
+  NameParts parts{std::string(path.substr(0, base)), std::string(file.substr(0, dot)), {}};
+  if (dot != std::string_view::npos) parts.ext = file.substr(dot);
+  return parts;
+}
+
+bool has_wildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   if (name != "." && name != ".." && !is_valid_83_name(name)) return false;
   const Fields p = split(pattern);
@@ -138,7 +150,7 @@ bool long_name_match(std::string_view pattern, std::string_view name) {
 
 bool pattern_matches(std::string_view pattern, std::string_view dos_name, std::string_view host_name) {
   if (dos_wildcard_match(pattern, dos_name)) return true;
-  return pattern.find_first_of("*?") != std::string_view::npos && long_name_match(pattern, host_name);
+  return has_wildcard(pattern) && long_name_match(pattern, host_name);
 }
 
 }  // namespace plix

@@ -9,6 +9,19 @@ namespace plix {
 // Upper case as DOS does it: only the letters a to z change.
 std::string dos_upper(std::string_view text);
 
+// A path in its DOS name parts: `dir` up to and including the last '\',
+// '/' or ':' (empty when there is none), `ext` from the last dot of what
+// follows (empty without one), `name` between them. Nothing is cut.
+struct NameParts {
+  std::string dir;
+  std::string name;
+  std::string ext;
+};
+NameParts name_parts(std::string_view path);
+
+// Whether a name or pattern holds a DOS wildcard, '*' or '?'.
+bool has_wildcard(std::string_view pattern);
+
 // A valid 8.3 name: 1 to 8 name characters, optionally a dot and 1 to 3
 // extension characters; no blank, control character, byte of 128 or above,
 // none of "*+,/:;<=>?[\]| and no second dot. "." and ".." are not names.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "dos/cp437.h"
 #include "dos/dos_names.h"
 
 namespace plix {
@@ -16,36 +17,6 @@ constexpr size_t kExtLength = 3;
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 character at the start of `text`; 0
-// when its first byte starts none.
-size_t utf8_length(std::string_view text) {
-  const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (!is_continuation(byte(i))) return 0;
-  }
-  return length;
-}
 
 bool is_alias_char(unsigned char c) {
   if (c < ' ' || c == 127) return false;
@@ -89,7 +60,7 @@ std::string alias_clean(std::string_view part) {
     const unsigned char c = static_cast<unsigned char>(part[i]);
     if (c >= 0x80) {
       out += '_';
-      i += std::max<size_t>(1, utf8_length(part.substr(i)));
+      i += std::max<size_t>(1, utf8_char_length(part.substr(i)));
       continue;
     }
     ++i;

@@ -125,12 +125,12 @@ bool probe_dmf(const uint8_t* block, size_t size) {
          std::memcmp(block + offsetof(DmfFileHeader, signature), kSignature, sizeof(DmfFileHeader::signature)) == 0;
 }
 
-uint8_t stamp_dmf(ModuleJob& job) {
+StampResult stamp_dmf(ModuleJob& job) {
   FileSystem& fs = job.fs;
   CurrentFile& file = job.file;
   uint8_t* b = job.buffer.data;
   if (!open_song_message(job, kOpening)) return refuse(job, format_messages::kWhyHeaderCut);
-  if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return 0;
+  if (!write_exact(fs, file.work, b, sizeof(DmfFileHeader))) return StampResult::kNotStamped;
   if (!read_exact(fs, file.module, b, sizeof(DmfChunkHeader))) return refuse(job, format_messages::kWhyHeaderCut);
   const bool info = is_chunk(b, "INFO");
   const uint32_t info_length = info ? chunk_length(b) : 0;
@@ -144,7 +144,7 @@ uint8_t stamp_dmf(ModuleJob& job) {
     show(job.con, kInfoFound);
     show(job.con, kInfoSize, {number_arg(info_length)});
   }
-  return extend_message(job) ? kStampedResult : 0;
+  return extend_message(job) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

@@ -15,20 +15,20 @@ const Stamper& stamper_for(ModuleType type);
 
 // Each format's file gives its signature test and its stamper.
 bool probe_s3m(const uint8_t* block, size_t size);
-uint8_t stamp_s3m(ModuleJob& job);
+StampResult stamp_s3m(ModuleJob& job);
 bool probe_mod(const uint8_t* block, size_t size);
-uint8_t stamp_mod(ModuleJob& job);
+StampResult stamp_mod(ModuleJob& job);
 bool probe_dmf(const uint8_t* block, size_t size);
-uint8_t stamp_dmf(ModuleJob& job);
+StampResult stamp_dmf(ModuleJob& job);
 bool probe_ult(const uint8_t* block, size_t size);
-uint8_t stamp_ult(ModuleJob& job);
+StampResult stamp_ult(ModuleJob& job);
 bool probe_xm(const uint8_t* block, size_t size);
-uint8_t stamp_xm(ModuleJob& job);
+StampResult stamp_xm(ModuleJob& job);
 bool probe_mtm(const uint8_t* block, size_t size);
-uint8_t stamp_mtm(ModuleJob& job);
+StampResult stamp_mtm(ModuleJob& job);
 bool probe_six69(const uint8_t* block, size_t size);
-uint8_t stamp_six69(ModuleJob& job);
+StampResult stamp_six69(ModuleJob& job);
 bool probe_it(const uint8_t* block, size_t size);
-uint8_t stamp_it(ModuleJob& job);
+StampResult stamp_it(ModuleJob& job);
 
 }  // namespace plix

@@ -119,20 +119,20 @@ class ItStamping {
   explicit ItStamping(ModuleJob& job)
       : job_(job), fs_(job.fs), b_(job.buffer.data), lines_(job.lines[kIt]) {}
 
-  uint8_t run() {
+  StampResult run() {
     show_module();
-    if (!read_tables() || !read_names()) return 0;  // the cause is noted
+    if (!read_tables() || !read_names()) return StampResult::kNotStamped;  // the cause is noted
     // Names that end with the lines hold them, wherever the next lines
     // would go.
     if (carries_lines_in_names()) return report_already_stamped(job_.con);
     if (last_used_ + lines_.count() <= names_.size()) {
       lines_into_names();
     } else {
-      if (!read_message()) return 0;  // the cause is noted
+      if (!read_message()) return StampResult::kNotStamped;  // the cause is noted
       if (carries_lines_in_message()) return report_already_stamped(job_.con);
-      if (!lines_into_message()) return 0;
+      if (!lines_into_message()) return StampResult::kNotStamped;
     }
-    return copy_with_patches() ? kStampedResult : refuse(job_, format_messages::kWhyNotWhole);
+    return copy_with_patches() ? StampResult::kStamped : refuse(job_, format_messages::kWhyNotWhole);
   }
 
  private:
@@ -349,6 +349,6 @@ bool probe_it(const uint8_t* block, size_t size) {
   return version < kFirstMptmVersion || version > kLastMptmVersion;
 }
 
-uint8_t stamp_it(ModuleJob& job) { return ItStamping(job).run(); }
+StampResult stamp_it(ModuleJob& job) { return ItStamping(job).run(); }
 
 }  // namespace plix

@@ -368,7 +368,7 @@ void show_title(Console& con, const uint8_t* block) {
 
 bool probe_mod(const uint8_t* block, size_t size) { return has_tag(block, size); }
 
-uint8_t stamp_mod(ModuleJob& job) {
+StampResult stamp_mod(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* block = job.buffer.data;
   show_title(con, block);
@@ -393,7 +393,7 @@ uint8_t stamp_mod(ModuleJob& job) {
   if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
   const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
   if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
-  return place_stamp_lines(job, block, slots, lines, rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, block, slots, lines, rules) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

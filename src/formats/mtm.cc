@@ -56,7 +56,7 @@ bool probe_mtm(const uint8_t* block, size_t size) {
   return size >= sizeof(MtmHeader::id) && std::memcmp(block, "MTM", sizeof(MtmHeader::id)) == 0;
 }
 
-uint8_t stamp_mtm(ModuleJob& job) {
+StampResult stamp_mtm(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* b = job.buffer.data;
   const NameSlotTable slots{sizeof(MtmHeader), sizeof(MtmSampleHeader), sizeof(MtmSampleHeader::name),
@@ -70,7 +70,7 @@ uint8_t stamp_mtm(ModuleJob& job) {
   // A blank name in slot 1 takes a line as well.
   const SlotRules rules{.examine_slot_1 = true, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[kMtm], rules)) return report_already_stamped(con);
-  return place_stamp_lines(job, b, slots, job.lines[kMtm], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[kMtm], rules) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

@@ -132,6 +132,9 @@ constexpr uint8_t kPanningTable = 252;
 constexpr uint16_t kHighestCount = 0xFF;  // a count with a high byte is not taken
 constexpr unsigned kUntakenInstrumentCount = 255;
 constexpr unsigned kMaxInstruments = 99;
+// Names are written only behind instrument parapointers up to this one (a
+// header at 10,080 bytes): the DOS stamper's limit, kept so that the
+// modules it refused are refused here too.
 constexpr unsigned kHighestNamePointer = 630;
 constexpr uint16_t kHighestPointer = 0xFFFF;
 constexpr uint32_t kHighestSamplePointer = 0xFFFFFF;  // the high byte and the low word
@@ -467,7 +470,7 @@ bool probe_s3m(const uint8_t* block, size_t size) {
          std::memcmp(block + kSignatureAt, kSignature.data(), kSignature.size()) == 0;
 }
 
-uint8_t stamp_s3m(ModuleJob& job) {
+StampResult stamp_s3m(ModuleJob& job) {
   uint8_t* b = job.buffer.data;
   show_module(job.con, b);
   Front f;
@@ -476,7 +479,7 @@ uint8_t stamp_s3m(ModuleJob& job) {
   const StampLineList& lines = job.lines[kS3m];
   // Told before anything is written.
   if (front_read && carries_lines(b, f, lines)) return report_already_stamped(job.con);
-  if (!create_work_file(job)) return 0;
+  if (!create_work_file(job)) return StampResult::kNotStamped;
   if (!front_read) return refuse(job, *why);
 
   Slots s;
@@ -484,7 +487,7 @@ uint8_t stamp_s3m(ModuleJob& job) {
       place_lines(b, f, static_cast<unsigned>(lines.count()), job.options.never_overwrite, &s);
   if (placement == Placement::kWouldOverwrite) write_refusal(job.con);
   if (placement == Placement::kNotStampable) return refuse(job, kWhyNameOutOfReach);
-  if (placement != Placement::kPlaced) return 0;
+  if (placement != Placement::kPlaced) return StampResult::kNotStamped;
   Plan p;
   if (!plan_rebuild(b, f, s, &p, &why)) return refuse(job, *why);
 
@@ -496,7 +499,7 @@ uint8_t stamp_s3m(ModuleJob& job) {
   if (!write_lines(b, f, s, p, lines)) return refuse(job, kWhyNameOutOfReach);
   replaced.show(job.con);
   move_sample_pointers(b, f, s, p);
-  return write_front(job, f, p) ? kStampedResult : 0;
+  return write_front(job, f, p) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

@@ -54,7 +54,7 @@ bool probe_six69(const uint8_t* block, size_t size) {
   return size >= sizeof(Six69Header::signature) && block[0] == 'i' && block[1] == 'f';
 }
 
-uint8_t stamp_six69(ModuleJob& job) {
+StampResult stamp_six69(ModuleJob& job) {
   Console& con = job.con;
   uint8_t* b = job.buffer.data;
   const NameSlotTable slots{sizeof(Six69Header), sizeof(Six69SampleRecord), sizeof(Six69SampleRecord::file_name),
@@ -69,7 +69,7 @@ uint8_t stamp_six69(ModuleJob& job) {
   // the lines are written over names.
   const SlotRules rules{.examine_slot_1 = false, .overwrite_allowed = !job.options.never_overwrite};
   if (carries_stamp_lines(b, slots, job.lines[k669], rules)) return report_already_stamped(con);
-  return place_stamp_lines(job, b, slots, job.lines[k669], rules) ? kStampedResult : 0;
+  return place_stamp_lines(job, b, slots, job.lines[k669], rules) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

@@ -13,9 +13,9 @@ void write_refusal(Console& con) {
   show(con, format_messages::kAfterRefusal);
 }
 
-uint8_t refuse(ModuleJob& job, const Message& why, std::string_view arg) {
+StampResult refuse(ModuleJob& job, const Message& why, std::string_view arg) {
   note_why(job.file, why, arg);
-  return 0;
+  return StampResult::kNotStamped;
 }
 
 bool fails(ModuleJob& job, const Message& why, std::string_view arg) {
@@ -23,11 +23,11 @@ bool fails(ModuleJob& job, const Message& why, std::string_view arg) {
   return false;
 }
 
-uint8_t report_already_stamped(Console& con) {
+StampResult report_already_stamped(Console& con) {
   show(con, format_messages::kAlreadyStamped);
   show(con, format_messages::kLeftUntouched);
   show(con, format_messages::kAfterAlreadyStamped);
-  return kAlreadyStampedResult;
+  return StampResult::kAlreadyStamped;
 }
 
 void ReplacedNames::note(const uint8_t* name, size_t width) {
@@ -77,12 +77,6 @@ void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n) {
     if (bytes[i] != 0) text.push_back(static_cast<char>(bytes[i]));
   }
   con.write_module_text(text);
-}
-
-void write_text_to_nul(Console& con, const uint8_t* bytes, size_t n) {
-  size_t len = 0;
-  while (len < n && bytes[len] != 0) ++len;
-  con.write_module_text(std::string_view(reinterpret_cast<const char*>(bytes), len));
 }
 
 }  // namespace plix

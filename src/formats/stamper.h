@@ -4,10 +4,7 @@
 // just behind the first read (closed for the types that reopen it), the
 // transfer buffer holding the first `first_read` bytes of the file, the
 // option set, and its own stamp-line list, which is not empty. It writes its
-// own progress messages and returns kStampedResult when the module is
-// stamped, kAlreadyStampedResult when it already carries the lines (it is
-// left as it is and counts as stamped); any other value means not stamped,
-// and recognition's failure path discards whatever it wrote.
+// own progress messages and returns its StampResult.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +19,14 @@
 
 namespace plix {
 
-inline constexpr uint8_t kStampedResult = 1;
-inline constexpr uint8_t kAlreadyStampedResult = 2;
+// What a stamper made of its module.
+enum class StampResult : uint8_t {
+  kNotStamped,      // refused or failed: recognition's failure path discards what it wrote
+  kStamped,         // recognition goes on as the stamper's AfterStamp says
+  kAlreadyStamped,  // it carries this run's lines: left as it is, and counted as stamped
+};
 
-// What recognition does after a stamp result of 1.
+// What recognition does after StampResult::kStamped.
 enum class AfterStamp : uint8_t {
   kWriteBufferThenFinish,  // stamped in the buffer: write it, then copy the rest
   kFinish,                 // the stamper wrote the rebuilt front: copy the rest
@@ -37,7 +38,7 @@ struct Stamper {
   // Does the first block carry this format's signature? Only called for
   // files of more than 8,192 bytes, so every tested byte has been read.
   bool (*probe)(const uint8_t* block, size_t size);
-  uint8_t (*stamp)(ModuleJob& job);
+  StampResult (*stamp)(ModuleJob& job);
   AfterStamp after_stamp;
   // The types that read the module again from its first byte get it closed.
   bool wants_module_closed;
@@ -48,14 +49,14 @@ struct Stamper {
 void write_refusal(Console& con);
 
 // A module this stamper cannot stamp safely: the cause (a row of a message
-// table, with the text it names) is noted for the failure path, and 0 is
-// the result to return, or false the step's.
-uint8_t refuse(ModuleJob& job, const Message& why, std::string_view arg = {});
+// table, with the text it names) is noted for the failure path, and
+// StampResult::kNotStamped is the result to return, or false the step's.
+StampResult refuse(ModuleJob& job, const Message& why, std::string_view arg = {});
 bool fails(ModuleJob& job, const Message& why, std::string_view arg = {});
 
 // The module already carries this run's lines: the message, then
-// kAlreadyStampedResult to return.
-uint8_t report_already_stamped(Console& con);
+// StampResult::kAlreadyStamped to return.
+StampResult report_already_stamped(Console& con);
 
 // The names the stamp lines write over, told after "Working... " one a line
 // once the lines are in, so that no name a composer wrote goes without a
@@ -85,7 +86,5 @@ void tell_placement(const ModuleJob& job, const format_messages::DryPlacement& w
 
 // Module bytes shown on the console: every byte that is not 0.
 void write_nonzero_bytes(Console& con, const uint8_t* bytes, size_t n);
-// Module bytes up to the first zero byte.
-void write_text_to_nul(Console& con, const uint8_t* bytes, size_t n);
 
 }  // namespace plix

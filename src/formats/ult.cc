@@ -67,7 +67,7 @@ bool probe_ult(const uint8_t* block, size_t size) {
          std::memcmp(block + offsetof(UltFileHeader, signature), kSignature, sizeof(UltFileHeader::signature)) == 0;
 }
 
-uint8_t stamp_ult(ModuleJob& job) {
+StampResult stamp_ult(ModuleJob& job) {
   if (!open_song_message(job, kOpening)) return refuse(job, format_messages::kWhyHeaderCut);
   uint8_t* const count = job.buffer.data + offsetof(UltFileHeader, message_lines);
   const StampLineList& lines = job.lines[kUlt];
@@ -81,14 +81,14 @@ uint8_t stamp_ult(ModuleJob& job) {
   }
   if (old_lines + lines.count() > kMaxLines) {
     show_limit_reached(job.con);
-    return 0;
+    return StampResult::kNotStamped;
   }
   tell_placement(job, format_messages::kDryMessageLines, lines.count(), old_lines + 1);
   *count = static_cast<uint8_t>(old_lines + lines.count());
   const bool stamped = write_exact(job.fs, job.file.work, job.buffer.data, sizeof(UltFileHeader)) &&
                        write_exact(job.fs, job.file.work, message, message_size) &&
                        append_stamp_lines(job, lines, sizeof(UltMessageLine));
-  return stamped ? kStampedResult : 0;
+  return stamped ? StampResult::kStamped : StampResult::kNotStamped;
 }
 
 }  // namespace plix

@@ -11,7 +11,7 @@ inline constexpr Message kProcessing{.text = "Processing: {}", .ends_after = 1};
 inline constexpr Message kProcessingLong{.text = "Processing: {} ({})", .ends_after = 1};
 inline constexpr Message kFirstRead{.ends_after = 1};
 
-// F1 to F3: the failure path.
+// The failure path: the module named, not processed, left untouched.
 inline constexpr Message kNotStamped{.ends_before = 1,
                                      .color = kWhite,
                                      .bells_before = 1,

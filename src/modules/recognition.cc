@@ -23,7 +23,7 @@ namespace {
 [[noreturn]] void abort_on_read_error(ModuleJob& job, int error) {
   Console& con = job.con;
   show(con, msg::kReadError, {number_arg(static_cast<unsigned>(error)), text_arg(job.file.module_path())});
-  end_run(error);
+  end_run_on_error(error);
 }
 
 // Scores every type; returns the chosen one or kModuleTypeCount for none.
@@ -59,12 +59,12 @@ bool write_buffer(ModuleJob& job) {
 
 }  // namespace
 
-void OutcomeCounts::add(Outcome outcome) {
+void OutcomeCounts::add(FileOutcome outcome) {
   switch (outcome) {
-    case Outcome::kStamped: ++stamped; break;
-    case Outcome::kAlreadyStamped: ++already_stamped; break;
-    case Outcome::kNotStamped: ++not_stamped; break;
-    case Outcome::kNotTaken: ++not_taken; break;
+    case FileOutcome::kStamped: ++stamped; break;
+    case FileOutcome::kAlreadyStamped: ++already_stamped; break;
+    case FileOutcome::kNotStamped: ++not_stamped; break;
+    case FileOutcome::kNotTaken: ++not_taken; break;
   }
 }
 
@@ -164,7 +164,11 @@ void discard_work_file(ModuleJob& job) {
   }
 }
 
-Outcome recognize_module(ModuleJob& job) {
+namespace {
+
+// The file's state anew, its name shown, and its first block read into the
+// buffer; a file that cannot be read ends the run.
+void open_and_read_first_block(ModuleJob& job) {
   CurrentFile& file = job.file;
   Console& con = job.con;
   FileSystem& fs = job.fs;
@@ -199,12 +203,31 @@ Outcome recognize_module(ModuleJob& job) {
   }
   file.first_read = got;
   show(con, msg::kFirstRead);
+}
+
+// The stamped module put in place, as its stamper left it; false when it
+// could not be.
+bool put_in_place(ModuleJob& job, const Stamper& stamper) {
+  switch (stamper.after_stamp) {
+    case AfterStamp::kWriteBufferThenFinish: return write_buffer(job) && finish_module(job);
+    case AfterStamp::kFinish: return finish_module(job);
+    case AfterStamp::kReplace: return replace_module(job);
+  }
+  return false;
+}
+
+}  // namespace
+
+FileOutcome recognize_module(ModuleJob& job) {
+  CurrentFile& file = job.file;
+  FileSystem& fs = job.fs;
+  open_and_read_first_block(job);
 
   const ModuleType type = choose_type(job);
   if (type == kModuleTypeCount) {
     fs.close(file.module);  // a failure does not matter: nothing was written
     file.module = kNoHandle;
-    return Outcome::kNotTaken;
+    return FileOutcome::kNotTaken;
   }
 
   const char* canonical = kModuleTypes[type].canonical_ext;
@@ -218,7 +241,7 @@ Outcome recognize_module(ModuleJob& job) {
 
   // From the stamper on, the host's errors are watched, to be told.
   WatchedFiles watched_fs(fs, file);
-  ModuleJob watched{watched_fs, job.con, job.options, job.lines, job.buffer, file, job.backups_made};
+  ModuleJob watched{watched_fs, job.con, job.options, job.lines, job.buffer, file, job.backups};
   // Whatever ends the run from here on (a console that cannot be written),
   // the module stays whole and this module's work file goes.
   struct WorkFileGuard {
@@ -229,30 +252,17 @@ Outcome recognize_module(ModuleJob& job) {
     }
   } guard{watched};
 
-  const uint8_t result = stamper.stamp(watched);
-  if (result == kAlreadyStampedResult) {
+  const StampResult result = stamper.stamp(watched);
+  if (result == StampResult::kAlreadyStamped) {
     // Whatever the stamper made of a work file goes; the module stays.
     guard.armed = false;
     discard_work_file(watched);
-    return Outcome::kAlreadyStamped;
+    return FileOutcome::kAlreadyStamped;
   }
-  bool stamped = result == kStampedResult;
-  if (stamped) {
-    switch (stamper.after_stamp) {
-      case AfterStamp::kWriteBufferThenFinish:
-        stamped = write_buffer(watched) && finish_module(watched);
-        break;
-      case AfterStamp::kFinish:
-        stamped = finish_module(watched);
-        break;
-      case AfterStamp::kReplace:
-        stamped = replace_module(watched);
-        break;
-    }
-  }
+  const bool stamped = result == StampResult::kStamped && put_in_place(watched, stamper);
   guard.armed = false;
   if (!stamped) run_failure_path(watched);
-  return stamped ? Outcome::kStamped : Outcome::kNotStamped;
+  return stamped ? FileOutcome::kStamped : FileOutcome::kNotStamped;
 }
 
 }  // namespace plix

@@ -12,7 +12,7 @@
 namespace plix {
 
 // What became of a file.
-enum class Outcome : uint8_t {
+enum class FileOutcome : uint8_t {
   kNotTaken,    // no module type takes it; nothing was written
   kStamped,
   kNotStamped,  // taken, and left as it was
@@ -28,16 +28,17 @@ struct OutcomeCounts {
   uint64_t not_stamped = 0;
   uint64_t not_taken = 0;
 
-  void add(Outcome outcome);
+  void add(FileOutcome outcome);
   void add(const OutcomeCounts& other);
   uint64_t files() const { return stamped + already_stamped + not_stamped + not_taken; }
 };
 
 // Works on job.file's dir, name and ext (set by the caller; ext may change
 // to the one the module is stamped under).
-Outcome recognize_module(ModuleJob& job);
+FileOutcome recognize_module(ModuleJob& job);
 
-// F1 to F3, and both files closed with the work file deleted.
+// The failure path's messages, and both files closed with the work file
+// deleted.
 void run_failure_path(ModuleJob& job);
 
 // Closes both files and deletes this module's work file if it was made.

@@ -8,7 +8,6 @@
 #include "core/options.h"
 #include "dos/dos_names.h"
 #include "modules/messages.h"
-#include "platform/interruption.h"
 
 namespace plix {
 
@@ -85,7 +84,7 @@ bool finish_module(ModuleJob& job) {
   for (;;) {
     // A long copy gives way to a request to stop: the work file goes, the
     // module stays as it was.
-    if (const int signal = stop_requested()) end_run(stop_level(signal));
+    stop_if_asked();
     size_t got = 0;
     const size_t block = block_to_boundary(written, TransferBuffer::kSize);
     if (job.fs.read(file.module, job.buffer.data, block, &got) != 0) return false;
@@ -104,15 +103,12 @@ bool finish_module(ModuleJob& job) {
   return replace_module(job);
 }
 
-// At every instant the module's name holds either its whole old bytes or the
-// whole stamped ones, and a backup that exists is whole: the work file is on
-// stable storage before the module is given up, and it takes the module's
-// name in one atomic rename over it (the backup being a second name of the
-// old module). Where that cannot be done the module is kept as it was and
-// false sends the file through the failure path, with the cause noted.
-bool replace_module(ModuleJob& job) {
-  FileSystem& fs = job.fs;
-  CurrentFile& file = job.file;
+namespace {
+
+// The work file with the module's time, owner and mode, on stable storage
+// and closed, and the module closed: false when the work file could not be
+// written whole.
+bool close_on_stable_storage(FileSystem& fs, CurrentFile& file) {
   if (file.saved_time_valid) fs.set_time(file.work, file.saved_time);
   // Before the flush, so that one sync takes the file whole; take_place()
   // makes up for what fails here.
@@ -122,7 +118,29 @@ bool replace_module(ModuleJob& job) {
   file.work = kNoHandle;
   if (file.module != kNoHandle) fs.close(file.module);
   file.module = kNoHandle;
-  if (error != 0) return false;
+  return error == 0;
+}
+
+// Marked for the next backup, where the host keeps such a mark.
+void mark_for_backup(FileSystem& fs, const std::string& path) {
+  uint8_t attr = 0;
+  if (fs.keeps_archive_attribute() && fs.get_attributes(path, &attr) == 0) {
+    fs.set_attributes(path, attr | kAttrArchive);
+  }
+}
+
+}  // namespace
+
+// At every instant the module's name holds either its whole old bytes or the
+// whole stamped ones, and a backup that exists is whole: the work file is on
+// stable storage before the module is given up, and it takes the module's
+// name in one atomic rename over it (the backup being a second name of the
+// old module). Where that cannot be done the module is kept as it was and
+// false sends the file through the failure path, with the cause noted.
+bool replace_module(ModuleJob& job) {
+  FileSystem& fs = job.fs;
+  CurrentFile& file = job.file;
+  if (!close_on_stable_storage(fs, file)) return false;
 
   const std::string module = file.module_path();
   const std::string work = file.work_path();
@@ -138,12 +156,12 @@ bool replace_module(ModuleJob& job) {
   if (fs.may_write(module, &writable) != 0 || !writable) return refused(msg::kWhyOthers, shown);
 
   // A module's backup goes beside the archive work directory when the
-  // module is a member; a per-file one replaces nothing.
-  const bool per_file = job.options.per_file_backups;
-  const bool keep_backup = per_file || job.options.single_backup;
+  // module lies in one; a per-file one replaces nothing.
+  const bool per_file = job.backups.kind == BackupPolicy::Kind::kPerFile;
+  const bool keep_backup = job.backups.kind != BackupPolicy::Kind::kNone;
   const std::string dir = backup_dir(file.dir);
   const std::string_view stem = per_file ? std::string_view(file.name) : kSingleBackupStem;
-  BackupsMade* own = per_file ? nullptr : job.backups_made;
+  BackupsMade* own = per_file ? nullptr : job.backups.made;
   BackupName backup;
   if (keep_backup) {
     backup = backup_name_for(fs, dir, stem, own, true);
@@ -188,11 +206,7 @@ bool replace_module(ModuleJob& job) {
     note_backup(fs, job.con, dir, backup, per_file ? fs.host_spelling(target) : "", own, job.options.dry_run);
   }
 
-  // Marked for the next backup, where the host keeps such a mark.
-  uint8_t attr = 0;
-  if (fs.keeps_archive_attribute() && fs.get_attributes(target, &attr) == 0) {
-    fs.set_attributes(target, attr | kAttrArchive);
-  }
+  mark_for_backup(fs, target);
   return true;
 }
 

@@ -12,10 +12,9 @@ namespace plix {
 
 // A backup never replaces a file: when STEM.BAK is taken it takes the first
 // free name of STEM.BA1 to STEM.BA9, then STEM.B10 to STEM.B99. Only the
-// single backup of a folder, PLIXMOD.BAK, replaces one of its names, and
-// only where this run made the backup that holds it.
+// single backup of a folder, PLIXMOD.BAK (kSingleBackupStem), replaces one
+// of its names, and only where this run made the backup that holds it.
 inline constexpr unsigned kBackupNames = 100;
-inline constexpr std::string_view kSingleBackupStem = "PLIXMOD";
 
 // Name n (0 to kBackupNames - 1) of the sequence: "SONG.BAK", "SONG.BA1", ...
 std::string backup_name(std::string_view stem, unsigned n);

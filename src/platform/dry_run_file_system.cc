@@ -4,14 +4,12 @@
 
 #include "dos/dos_names.h"
 #include "dos/short_names.h"
+#include "dos/work_names.h"
 
 namespace plix {
 
 namespace {
 
-constexpr std::string_view kWorkDirName = "PLIXTMP.$$$";
-constexpr std::string_view kCopyName = "PLIXARC.$$$";
-constexpr std::string_view kRecordName = "PLIXINF.$$$";
 // Identities of the files written here, never one of the host's.
 constexpr uint64_t kWrittenDevice = ~uint64_t{0};
 
@@ -20,11 +18,11 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // The directory part of a path, without its last separator (but for the
 // root), and the name behind it.
 std::pair<std::string, std::string> split_path(std::string_view path) {
-  const size_t cut = path.find_last_of("/\\:");
-  if (cut == std::string_view::npos) return {".", std::string(path)};
-  std::string dir(path.substr(0, cut + 1));
-  if (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
-  return {dir, std::string(path.substr(cut + 1))};
+  NameParts parts = name_parts(path);
+  std::string name = parts.name + parts.ext;
+  if (parts.dir.empty()) return {".", name};
+  if (parts.dir.size() > 1 && is_separator(parts.dir.back())) parts.dir.pop_back();
+  return {parts.dir, name};
 }
 
 }  // namespace
@@ -34,7 +32,9 @@ bool DryRunFileSystem::is_work_name(std::string_view path) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i < path.size() && !is_separator(path[i]) && path[i] != ':') continue;
     const std::string part = dos_upper(path.substr(start, i - start));
-    if (part == kWorkDirName || (i == path.size() && (part == kCopyName || part == kRecordName))) return true;
+    if (part == kArchiveWorkDir || (i == path.size() && (part == kArchiveCopyName || part == kArchiveRecordName))) {
+      return true;
+    }
     start = i + 1;
   }
   return false;
@@ -310,11 +310,10 @@ int DryRunFileSystem::take_place(std::string_view work, std::string_view target,
   placed.attr = static_cast<uint8_t>((old->attr & ~kAttrReadOnly) | kAttrArchive);
   const std::string spelled = old->spelling.empty() ? split_path(model).second : old->spelling;
   const HostNameParts parts = split_host_name(spelled);
-  const std::string target_name = split_path(target).second;
-  const size_t dot = target_name.rfind('.');
+  const std::string target_ext = name_parts(target).ext;
   placed.spelling = std::string(parts.stem);
-  if (dot != std::string::npos) {
-    placed.spelling.append(".").append(extension_in_case_of(target_name.substr(dot + 1), parts.ext, parts.stem));
+  if (!target_ext.empty()) {
+    placed.spelling.append(".").append(extension_in_case_of(target_ext.substr(1), parts.ext, parts.stem));
   }
   *stamped = Node{};
   stamped->gone = true;

@@ -43,18 +43,8 @@ std::string new_name_path(const HostPath& p) {
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kDosOk;
-  if (errno != EINVAL && errno != ENOSYS) return dos_error(errno);
-#endif
-  // A file system without the flag: a hard link cannot replace anything.
-  if (::link(from.c_str(), to.c_str()) != 0) return dos_error(errno);
-  if (::unlink(from.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(to.c_str());
-    return dos_error(e);
-  }
-  return kDosOk;
+  const int e = rename_no_replace_at(AT_FDCWD, from, AT_FDCWD, to);
+  return e == 0 ? kDosOk : dos_error(e);
 }
 
 uint8_t attributes_of(const struct stat& st) {
@@ -69,8 +59,6 @@ bool is_root(const Listing& dir) {
   struct stat root;
   return ::stat("/", &root) == 0 && dir.dev == root.st_dev && dir.ino == root.st_ino;
 }
-
-bool has_wildcard(std::string_view pattern) { return pattern.find_first_of("?*") != std::string_view::npos; }
 
 // The one name a pattern without wildcards matches, or "": its name part cut
 // to 8 characters and its extension to 3, as the match compares them.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace plix {
 
@@ -48,6 +49,21 @@ int remove_host_tree(int parent_fd, const std::string& name) {
   ::close(dir);
   if (e != 0) return e;
   return ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int rename_no_replace_at(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A file system without the flag: a hard link cannot replace anything.
+  if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) != 0) return errno;
+  if (::unlinkat(from_dir, from.c_str(), 0) != 0) {
+    const int e = errno;
+    ::unlinkat(to_dir, to.c_str(), 0);
+    return e;
+  }
+  return 0;
 }
 
 }  // namespace plix

@@ -1,6 +1,6 @@
-// Host directory trees walked and removed without following a link: what
-// the file system's removal of a leftover tree and the archiver programs'
-// private directories share. Every function returns 0 or an errno value.
+// Host directory trees walked and removed without following a link, and
+// renames that never replace: what the file system and the archiver
+// programs share. Every function returns 0 or an errno value.
 #pragma once
 
 #include <string>
@@ -21,5 +21,12 @@ int open_host_subdir(int parent_fd, const std::string& name);
 // file, or a directory with everything below it. A name that is gone
 // already counts as removed.
 int remove_host_tree(int parent_fd, const std::string& name);
+
+// rename(2) from `from` in the directory `from_dir` to `to` in `to_dir`
+// (AT_FDCWD for paths) that fails with EEXIST instead of replacing
+// anything. A file system without RENAME_NOREPLACE gets a hard link and
+// the old name's removal; where that removal fails the new name goes
+// again, so that the file keeps one name.
+int rename_no_replace_at(int from_dir, const std::string& from, int to_dir, const std::string& to);
 
 }  // namespace plix

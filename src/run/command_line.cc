@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/options.h"
 #include "dos/dos_names.h"
@@ -129,14 +130,9 @@ void apply_switches(const CommandLine& command_line, OptionSet* options) {
 }
 
 NameParts split_name(const std::string& path) {
-  NameParts parts;
-  const size_t cut_at = path.find_last_of("\\/:");
-  const size_t base = cut_at == std::string::npos ? 0 : cut_at + 1;
-  parts.dir = path.substr(0, base);
-  const std::string file = path.substr(base);
-  const size_t dot = file.rfind('.');
-  parts.name = cut(file.substr(0, dot), 8);
-  if (dot != std::string::npos) parts.ext = cut(file.substr(dot), 4);
+  NameParts parts = name_parts(path);
+  parts.name = cut(std::move(parts.name), 8);
+  parts.ext = cut(std::move(parts.ext), 4);
   return parts;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "run/option_table.h"
 
 namespace plix {
@@ -56,9 +57,6 @@ struct CommandLine {
 // "--", which ends the switches).
 CommandLine read_command_line(const std::vector<std::string>& params);
 
-// The usage error of sysexits: no level the system itself gives.
-inline constexpr int kUsageErrorLevel = 64;
-
 // The switches, in the order given. The DOS ones act only with two or more
 // parameters: `/X` or `-X` acts on its second letter, and any parameter
 // before "--" that is not a path and whose text from the second character
@@ -66,13 +64,9 @@ inline constexpr int kUsageErrorLevel = 64;
 // options and short forms act whatever the count.
 void apply_switches(const CommandLine& command_line, OptionSet* options);
 
-struct NameParts {
-  std::string dir;   // up to and including the last '\', '/' or ':'
-  std::string name;  // up to 8 characters
-  std::string ext;   // the dot and up to 3 characters, or empty
-};
-// Splits an upper-cased path; the name and extension are cut to 8 and 4
-// characters, the directory never.
+// Splits an upper-cased file specification into its name parts; the name
+// and extension are cut to 8 and 4 characters (the dot and up to 3), the
+// directory never.
 NameParts split_name(const std::string& path);
 
 }  // namespace plix

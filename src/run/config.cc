@@ -26,8 +26,8 @@ constexpr char kCtrlZ = 26;
 
 // The name and extension parts of a path, as a file pattern is split.
 std::string file_part(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  const NameParts parts = name_parts(path);
+  return parts.name + parts.ext;
 }
 
 // Reads the file line by line: a line ends at LF, CR LF or a lone CR;
@@ -159,72 +159,40 @@ void tell_config_note(Console& con, const std::string& name, uint64_t number, co
   }
 }
 
-}  // namespace
+void tell(ConfigNote* note, ConfigNote::Kind kind, std::string_view text = {}) {
+  note->kind = kind;
+  note->text = std::string(text);
+}
 
-bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* options, StampLines* lines,
-                       Heap* heap, ConfigNote* note) {
-  ConfigNote ignored;
-  if (note == nullptr) note = &ignored;
-  *note = ConfigNote{};
-  auto tell = [note](ConfigNote::Kind kind, std::string_view text = {}) {
-    note->kind = kind;
-    note->text = std::string(text);
-  };
-  // Only the first 255 characters of a line count, but for the paths of
-  // UTILS and COMMENT, which hold any host path.
-  const std::string_view line = whole_line.substr(0, kMaxLine);
-  if (!line.empty() && line[0] == ';') return true;
-  const size_t blank = line.find(' ');
-  const std::string keyword = dos_upper(line.substr(0, blank));
-  const std::string_view raw_value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-  const std::string_view whole_value =
-      blank == std::string_view::npos ? std::string_view() : whole_line.substr(blank + 1);
-  note->keyword = keyword;
-  if (keyword.empty()) {
-    // An empty line, or one of blanks only, says nothing.
-    if (line.find_first_not_of(' ') != std::string_view::npos) tell(ConfigNote::Kind::kLeadingBlank, line);
-    return true;
+// A stamp line of `type`; what is told: a line without text, one beyond
+// the last, one cut to the type's width.
+void add_stamp_line(ModuleType type, std::string_view raw_value, std::string_view whole_value, StampLines* lines,
+                    Heap* heap, ConfigNote* note) {
+  // UTF-8, as Linux editors write it, becomes the characters that players
+  // show for the format, before the line is cut to its width.
+  const std::optional<std::string> pc_text = kModuleTypes[type].encoding == TextEncoding::kLatin1
+                                                 ? utf8_to_latin1(whole_value)
+                                                 : utf8_to_cp437(whole_value);
+  const std::string_view value = pc_text ? std::string_view(*pc_text) : raw_value;
+  const size_t width = (*lines)[type].width;
+  if (value.empty()) {
+    tell(note, ConfigNote::Kind::kNoText);
+  } else if ((*lines)[type].count() >= kMaxStampLines) {
+    tell(note, ConfigNote::Kind::kSurplus);
+  } else if (value.size() > width) {
+    // Each character of the converted text is one of the value's.
+    size_t kept = 0;
+    for (size_t n = 0; pc_text && n < width; ++n) kept += utf8_char_length(whole_value.substr(kept));
+    tell(note, ConfigNote::Kind::kCut, pc_text ? whole_value.substr(0, kept) : value.substr(0, width));
+    note->text_is_pc = !pc_text;
+    note->width = width;
   }
+  lines->add(type, value, heap);
+}
 
-  for (ModuleType type : kKeywordOrder) {
-    if (keyword == kModuleTypes[type].keyword) {
-      // UTF-8, as Linux editors write it, becomes the characters that
-      // players show for the format, before the line is cut to its width.
-      const std::optional<std::string> pc_text = kModuleTypes[type].encoding == TextEncoding::kLatin1
-                                                     ? utf8_to_latin1(whole_value)
-                                                     : utf8_to_cp437(whole_value);
-      const std::string_view value = pc_text ? std::string_view(*pc_text) : raw_value;
-      const size_t width = (*lines)[type].width;
-      if (value.empty()) {
-        tell(ConfigNote::Kind::kNoText);
-      } else if ((*lines)[type].count() >= kMaxStampLines) {
-        tell(ConfigNote::Kind::kSurplus);
-      } else if (value.size() > width) {
-        // Each character of the converted text is one of the value's.
-        size_t kept = 0;
-        for (size_t n = 0; pc_text && n < width; ++n) kept += utf8_char_length(whole_value.substr(kept));
-        tell(ConfigNote::Kind::kCut, pc_text ? whole_value.substr(0, kept) : value.substr(0, width));
-        note->text_is_pc = !pc_text;
-        note->width = width;
-      }
-      lines->add(type, value, heap);
-      return true;
-    }
-  }
-
-  if (keyword == "UTILS" || keyword == "COMMENT") {
-    if (whole_value.size() > kHostPathMax) return false;
-    const std::string value = dos_upper(fs.dos_path_of(whole_value));
-    if (keyword == "UTILS") {
-      options->archiver_dir = value;
-    } else if (!value.empty() && !fs.find(value, kMaskFiles).empty()) {
-      options->comment_file = value;
-    } else {
-      tell(ConfigNote::Kind::kNoCommentFile, whole_value);
-    }
-    return true;
-  }
-
+// A keyword of a setting with its value, as the line gives it; false when
+// `keyword` names no setting.
+bool apply_setting(const std::string& keyword, std::string_view raw_value, OptionSet* options, ConfigNote* note) {
   const std::string value = dos_upper(raw_value);
   if (keyword == "SINGLE_BACKUP") {
     options->single_backup = true;
@@ -237,13 +205,13 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
   } else if (keyword == "MODS_ONLY") {
     options->modules_only = true;
   } else if (keyword == "PACK") {
-    if (!set_from(kPackers, value, &options->packer)) tell(ConfigNote::Kind::kUnknownValue, raw_value);
+    if (!set_from(kPackers, value, &options->packer)) tell(note, ConfigNote::Kind::kUnknownValue, raw_value);
   } else if (keyword == "UNPACK") {
-    if (!set_from(kUnpackers, value, &options->unpacker)) tell(ConfigNote::Kind::kUnknownValue, raw_value);
+    if (!set_from(kUnpackers, value, &options->unpacker)) tell(note, ConfigNote::Kind::kUnknownValue, raw_value);
   } else if (keyword == "ARC_SPEC") {
     const std::string mask = file_part(value);
     options->member_mask = cut(mask, 8);
-    if (mask.size() > 8) tell(ConfigNote::Kind::kMaskCut, options->member_mask);
+    if (mask.size() > 8) tell(note, ConfigNote::Kind::kMaskCut, options->member_mask);
   } else if (keyword == "DONT_KILL") {
     options->never_overwrite = true;
   } else if (keyword == "CONVERT") {
@@ -251,7 +219,7 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
   } else if (keyword == "NO_PAUSE") {
     options->no_pause = true;
   } else if (keyword == "CHILD_TIMEOUT") {
-    if (!set_seconds(value, &options->child_timeout)) tell(ConfigNote::Kind::kBadSeconds, raw_value);
+    if (!set_seconds(value, &options->child_timeout)) tell(note, ConfigNote::Kind::kBadSeconds, raw_value);
   } else {
     bool known = false;
     for (const FormatSwitch& format : kFormatSwitches) {
@@ -259,8 +227,55 @@ bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* o
       options->format_enabled[format.type] = false;
       known = true;
     }
-    if (!known) tell(ConfigNote::Kind::kNoKeyword, line.substr(0, blank));
+    return known;
   }
+  return true;
+}
+
+}  // namespace
+
+bool apply_config_line(FileSystem& fs, std::string_view whole_line, OptionSet* options, StampLines* lines,
+                       Heap* heap, ConfigNote* note) {
+  ConfigNote ignored;
+  if (note == nullptr) note = &ignored;
+  *note = ConfigNote{};
+  // Only the first 255 characters of a line count, but for the paths of
+  // UTILS and COMMENT, which hold any host path.
+  const std::string_view line = whole_line.substr(0, kMaxLine);
+  if (!line.empty() && line[0] == ';') return true;
+  const size_t blank = line.find(' ');
+  const std::string keyword = dos_upper(line.substr(0, blank));
+  const std::string_view raw_value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+  const std::string_view whole_value =
+      blank == std::string_view::npos ? std::string_view() : whole_line.substr(blank + 1);
+  note->keyword = keyword;
+  if (keyword.empty()) {
+    // An empty line, or one of blanks only, says nothing.
+    if (line.find_first_not_of(' ') != std::string_view::npos) tell(note, ConfigNote::Kind::kLeadingBlank, line);
+    return true;
+  }
+
+  for (ModuleType type : kKeywordOrder) {
+    if (keyword == kModuleTypes[type].keyword) {
+      add_stamp_line(type, raw_value, whole_value, lines, heap, note);
+      return true;
+    }
+  }
+
+  if (keyword == "UTILS" || keyword == "COMMENT") {
+    if (whole_value.size() > kHostPathMax) return false;
+    const std::string value = dos_upper(fs.dos_path_of(whole_value));
+    if (keyword == "UTILS") {
+      options->archiver_dir = value;
+    } else if (!value.empty() && !fs.find(value, kMaskFiles).empty()) {
+      options->comment_file = value;
+    } else {
+      tell(note, ConfigNote::Kind::kNoCommentFile, whole_value);
+    }
+    return true;
+  }
+
+  if (!apply_setting(keyword, raw_value, options, note)) tell(note, ConfigNote::Kind::kNoKeyword, line.substr(0, blank));
   return true;
 }
 
@@ -268,7 +283,7 @@ void refuse_long_path(Console& con, std::string_view path) {
   show(con, msg::kPathTooLong);
   show(con, msg::kPathShown, {host_name_arg(path.substr(0, msg::kPathShownLength))});
   show(con, msg::kPathRefused);
-  end_run(kPathTooLongLevel);
+  end_run(ExitLevel::kPathTooLong);
 }
 
 void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search, const std::string& name,
@@ -276,7 +291,7 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
   std::string dir;
   // Where the file was looked for, to be told when it is nowhere.
   std::vector<std::string> looked_for;
-  if (name == "PLIX.CFG") {
+  if (name == kDefaultConfigName) {
     std::vector<std::string> folders;
     found = find_program(fs, name, options->archiver_dir, search.path_variable, &dir, kHostPathMax, &folders);
     // Last, the user's own settings folder.
@@ -294,13 +309,13 @@ void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search
     if (!looked_for.empty()) show(con, msg::kConfigLookedFor);
     for (const std::string& path : looked_for) show(con, msg::kConfigPlace, {host_name_arg(path)});
     show(con, msg::kProgramTerminated);
-    end_run(170);
+    end_run(ExitLevel::kConfigMissing);
   }
   show(con, msg::kConfigUsed, {text_arg(dir + name)});
 
   auto severe = [&con] {
     show(con, msg::kConfigError);
-    end_run(128);
+    end_run(ExitLevel::kConfigUnreadable);
   };
   Handle h = kNoHandle;
   if (fs.open_read(dir + name, &h) != 0) severe();

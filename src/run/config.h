@@ -15,6 +15,9 @@ struct OptionSet;
 class StampLines;
 class Heap;
 
+// The configuration file a run reads when no @ parameter names another.
+inline constexpr char kDefaultConfigName[] = "PLIX.CFG";
+
 // Where PLIX.CFG is looked for after the current directory: PATH in DOS
 // form, then the user's own settings folder ("" for none).
 struct ConfigSearch {
@@ -26,9 +29,10 @@ struct ConfigSearch {
 
 // Finds and reads the configuration file into `options` and `lines`. `name`
 // is "PLIX.CFG" or the upper-cased name of an @ parameter; `found` tells
-// whether the first parameter pass found that file. Ends the run with exit
-// level 170 when the file is not found, 128 when it cannot be read and 206
-// when it names a path longer than the host takes.
+// whether the first parameter pass found that file. Ends the run (core/
+// end_run.h) with ExitLevel::kConfigMissing when the file is not found,
+// kConfigUnreadable when it cannot be read and kPathTooLong when it names a
+// path longer than the host takes.
 void read_configuration(FileSystem& fs, Console& con, const ConfigSearch& search, const std::string& name,
                         bool found, OptionSet* options, StampLines* lines, Heap* heap);
 
@@ -60,9 +64,8 @@ struct ConfigNote {
 bool apply_config_line(FileSystem& fs, std::string_view line, OptionSet* options, StampLines* lines, Heap* heap,
                        ConfigNote* note = nullptr);
 
-// A path is longer than the host takes: the run ends with 206 (the
-// system's "file name too long") before anything is done with it.
-inline constexpr uint8_t kPathTooLongLevel = 206;
+// A path is longer than the host takes: the run ends with
+// ExitLevel::kPathTooLong before anything is done with it.
 [[noreturn]] void refuse_long_path(Console& con, std::string_view path);
 
 }  // namespace plix

@@ -18,6 +18,7 @@
 #include "core/stamp_lines.h"
 #include "dos/dos_names.h"
 #include "dos/heap.h"
+#include "modules/file_lists.h"
 #include "modules/recognition.h"
 #include "platform/dry_run_file_system.h"
 #include "platform/interruption.h"
@@ -26,6 +27,7 @@
 #include "run/messages.h"
 #include "run/option_table.h"
 #include "run/program_search.h"
+#include "run/reports.h"
 
 namespace plix {
 
@@ -39,34 +41,21 @@ namespace {
 #endif
 constexpr std::string_view kInstalledArchiverDirs = PLIX_INSTALLED_ARCHIVER_DIRS;
 
-constexpr uint64_t kMinimumSize = 8192;
-constexpr size_t kListThreshold = 70000;
-constexpr size_t kListNodeSize = 13 + 4;
+// The attributes a file keeps when its archive attribute is cleared: the
+// five DOS attributes below it.
+constexpr uint8_t kAttrsButArchive = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
+static_assert(kAttrsButArchive == 0x1F);
+
+static_assert(kListThreshold > TransferBuffer::kSize, "the transfer buffer comes after the list");
 
 constexpr std::string_view kArchiveExtensions = ".ZIP.ARJ.RAR.LZH.UC2.LHA";
 constexpr std::string_view kUnpackerExtensions = ".SQZ.ZOO.PAK.ARC.HYP";
-
-// 1234567 as "1,234,567".
-std::string with_thousands(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
-
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 // The separator a path is written with: '\\' only where the user wrote
 // that one alone.
 char separator_in(std::string_view path) {
   return path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos ? '\\' : '/';
 }
-
-// One file of an operand's list.
-struct ListedFile {
-  std::string name;       // as the directory search reports it
-  std::string long_name;  // the host name behind an alias
-  FileId id;
-};
 
 // An operand's list: its files and the heap blocks charged for them.
 struct FileList {
@@ -80,34 +69,34 @@ class MainBlock {
   explicit MainBlock(Host& host) : host_(host), fs_(host.fs), con_(host.console), heap_(host.heap_growth_limit) {
     // Output that cannot be written ends the run at once, as any unchecked
     // operation that fails; the module in hand stays whole.
-    con_.on_write_failure([] { end_run(kDosWriteFault); });
+    con_.on_write_failure([] { end_run_on_error(kDosWriteFault); });
   }
   ~MainBlock() { con_.on_write_failure(nullptr); }
   MainBlock(const MainBlock&) = delete;
   MainBlock& operator=(const MainBlock&) = delete;
 
-  int run(const std::vector<std::string>& params) {
+  ExitLevel run(const std::vector<std::string>& params) {
     std::vector<std::string> operands;
     {
       // Its copy of the parameters goes before the work: a shell glob may
       // name thousands of files.
       const CommandLine command_line = read_command_line(params);
       if (command_line.error) {
-        refuse_usage(command_line.error);
-        return kUsageErrorLevel;
+        if (host_.errors != nullptr) refuse_usage(*host_.errors, command_line.error);
+        return ExitLevel::kUsageError;
       }
       if (command_line.info == InfoRequest::kVersion) {
         show(con_, msg::kVersion);
-        return 0;
+        return ExitLevel::kOk;
       }
       if (command_line.info == InfoRequest::kHelp) {
-        write_help();
-        return 0;
+        write_help(con_);
+        return ExitLevel::kOk;
       }
-      write_banner();
+      write_banner(con_);
       if (params.empty()) {
-        write_usage();
-        return 255;
+        write_usage(con_);
+        return ExitLevel::kUsage;
       }
       find_alternative_config(command_line);
       const std::string path_variable = host_.process.path_variable();
@@ -115,6 +104,7 @@ class MainBlock {
       read_configuration(fs_, con_, ConfigSearch{path_variable, user_dir, missing_configs_}, config_name_,
                          config_found_, &options_, &lines_, &heap_);
       apply_switches(command_line, &options_);
+      archives_enabled_ = options_.archives_enabled;
       if (options_.no_pause) con_.skip_pauses();
       operands = command_line.operands();
     }
@@ -129,7 +119,7 @@ class MainBlock {
     stop_if_asked();
 
     show(con_, msg::kRunEnd);
-    if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(exit_level_)});
+    if (options_.diagnostics) show(con_, msg::kExitLevel, {number_arg(static_cast<uint8_t>(exit_level_))});
     return exit_level_;
   }
 
@@ -142,67 +132,11 @@ class MainBlock {
     con_.on_write_failure(nullptr);
     con_.flush();
     Console& err = *host_.errors;
-    const bool dry = options_.dry_run;
-    show(err, dry ? msg::kSummaryDryRun : msg::kSummary);
-    const struct {
-      uint64_t count;
-      const Message& one;
-      const Message& many;
-    } parts[] = {
-        {counts_.stamped, dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped,
-         dry ? msg::kSummaryWouldStamp : msg::kSummaryStamped},
-        {counts_.already_stamped, msg::kSummaryAlready, msg::kSummaryAlready},
-        {counts_.not_stamped, msg::kSummaryNotStamped, msg::kSummaryNotStamped},
-        {archives_, msg::kSummaryArchive, msg::kSummaryArchives},
-        {counts_.not_taken, msg::kSummarySkippedOne, msg::kSummarySkipped},
-    };
-    bool first = true;
-    for (const auto& part : parts) {
-      if (part.count == 0) continue;
-      if (!first) show(err, msg::kSummaryBetween);
-      first = false;
-      show(err, part.count == 1 ? part.one : part.many, {text_arg(with_thousands(part.count))});
-    }
-    show(err, msg::kLineEnd);
+    plix::write_summary(err, counts_, archives_, options_.dry_run);
     err.flush();
   }
 
  private:
-  void write_banner() {
-    for (const Message& line : {msg::kBannerTitle, msg::kBannerCredit, msg::kBannerRemark, msg::kBannerContact}) {
-      show(con_, line);
-    }
-  }
-
-  void write_usage() {
-    show(con_, msg::kUsage);
-    show(con_, msg::kUsageHeading);
-    for (const Message& line : msg::kUsageLines) show(con_, line);
-    show(con_, msg::kUsageEnd);
-  }
-
-  // The Linux usage, its option lines from the option table.
-  void write_help() {
-    for (const Message& line : msg::kHelpHead) show(con_, line);
-    for (const OptionSpec& spec : kOptionTable) {
-      std::string spellings = all_spellings(spec);
-      spellings.resize(std::max(spellings.size() + 1, msg::kHelpOptionColumn), ' ');
-      show(con_, msg::kHelpOption, {text_arg(spellings), text_arg(spec.help)});
-    }
-    for (const Message& line : msg::kHelpTail) show(con_, line);
-  }
-
-  // On standard error, nothing else shown.
-  void refuse_usage(const UsageError& error) {
-    if (host_.errors == nullptr) return;
-    const Message* what = &msg::kUnknownOption;
-    if (error.kind == UsageError::Kind::kTakesNoValue) what = &msg::kOptionTakesNoValue;
-    if (error.kind == UsageError::Kind::kNeedsValue) what = &msg::kOptionNeedsValue;
-    show(*host_.errors, *what, {host_name_arg(error.option), text_arg(error.usage)});
-    show(*host_.errors, msg::kTryHelp);
-    host_.errors->flush();
-  }
-
   // A missing @ file is never made good by a later one that exists.
   void find_alternative_config(const CommandLine& command_line) {
     for (const std::string& name : command_line.config_names()) {
@@ -264,26 +198,26 @@ class MainBlock {
     // The name is not cut to 8.3: a pattern may match long names.
     std::string file_pattern = path.substr(typed.dir.size());
     if (typed.ext.empty()) file_pattern += ".*";
-    uint8_t level = 0;
+    ExitLevel level = ExitLevel::kOk;
     if (options_.recursive && has_wildcard(file_pattern)) {
       walked_.clear();
       // A folder without matches is no failure; a tree without any is.
       if (!process_tree(typed.dir, file_pattern, &level)) {
         report_nothing_found();
-        level = 2;
+        level = ExitLevel::kNothingFound;
       }
     } else {
       process_folder(typed.dir, file_pattern, true, &level);
     }
     // A module not stamped tells more than an operand that matched nothing.
-    if (level == 1) exit_level_ = 1;
-    if (level == 2 && exit_level_ == 0) exit_level_ = 2;
+    if (level == ExitLevel::kNotStamped) exit_level_ = level;
+    if (level == ExitLevel::kNothingFound && exit_level_ == ExitLevel::kOk) exit_level_ = level;
   }
 
   // The folder, then each folder in it, in the order found. Links are never
   // reported, so none is followed; a folder met again (through a bind
   // mount) is not walked again. True when any folder had a match.
-  bool process_tree(const std::string& dir, const std::string& file_pattern, uint8_t* level) {
+  bool process_tree(const std::string& dir, const std::string& file_pattern, ExitLevel* level) {
     FileId id;
     const bool known = fs_.identify(dir.empty() ? "." : dir, &id) == 0;
     if (known && !walked_.insert(key_of(id)).second) return false;
@@ -307,7 +241,7 @@ class MainBlock {
 
   // One folder's files: `alone` when it is the whole operand, which then
   // reports that nothing matched. True when something matched.
-  bool process_folder(const std::string& dir, const std::string& file_pattern, bool alone, uint8_t* level) {
+  bool process_folder(const std::string& dir, const std::string& file_pattern, bool alone, ExitLevel* level) {
     dir_ = dir;
     const std::string pattern = dir_ + file_pattern;
     if (has_wildcard(pattern)) clear_archive_attributes();
@@ -315,7 +249,7 @@ class MainBlock {
     const bool matched = !list.files.empty() || list.matched_earlier;
     if (!matched && alone) {
       report_nothing_found();
-      *level = 2;
+      *level = ExitLevel::kNothingFound;
     }
     write_memory_figures();
     TransferBuffer buffer;
@@ -323,7 +257,7 @@ class MainBlock {
     write_memory_figures();
     if (buffer.data == nullptr) {
       show(con_, msg::kNoBuffer);
-      end_run(kDosNotEnoughMemory);
+      end_run_on_error(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
     process_list(list, buffer, level);
@@ -345,46 +279,42 @@ class MainBlock {
   void clear_archive_attributes() {
     if (!fs_.keeps_archive_attribute()) return;
     for (const DirEntry& entry : fs_.find(dir_ + "*.*", kMaskNormal)) {
-      if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & 0x1F);
+      if ((entry.attr & kAttrArchive) != 0) fs_.set_attributes(dir_ + entry.name, entry.attr & kAttrsButArchive);
     }
   }
 
   bool passes_type_filter(const std::string& ext) const {
     if (!options_.modules_only || in_extension_list(ext, kModuleExtensions)) return true;
-    if (!options_.archives_enabled) return false;
+    if (!archives_enabled_) return false;
     return in_extension_list(ext, kArchiveExtensions) ||
            (options_.unpacker == kUnpackGus && options_.packer != kPackSame && in_extension_list(ext, kUnpackerExtensions));
   }
 
-  FileList build_list(const std::string& pattern, uint8_t* level) {
+  FileList build_list(const std::string& pattern, ExitLevel* level) {
     std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
     write_memory_figures();
     FileList list;
-    for (DirEntry& entry : entries) {
-      const NameParts parts = split_name(entry.name);
-      if (!passes_type_filter(parts.ext)) continue;
-      if (entry.size <= kMinimumSize) continue;
-      if (parts.ext == ".BAK") continue;
-      if (entry.name == kArchiveWorkDir) continue;
-      // A work file left by an interrupted run is never taken for a module:
-      // stamping it would truncate it under its own reading.
-      if (entry.name == kWorkFileName) continue;
-      if (entry.id != FileId{} && handled_.count(key_of(entry.id)) != 0) {
-        list.matched_earlier = true;
-        continue;
-      }
-      // The list takes what the host has; it is cut only when the host
-      // gives no more.
-      if (heap_.largest_free() < kListThreshold && !heap_.make_room(kListThreshold)) {
-        show(con_, msg::kListCut);
-        // Files were left out: a script must learn it.
-        *level = 1;
-        break;
-      }
-      list.nodes.push_back(heap_.allocate(kListNodeSize));
-      // The names move: a long list holds each name once.
-      list.files.push_back(ListedFile{std::move(entry.name), std::move(entry.long_name), entry.id});
+    const ListRules rules{[&](const DirEntry& entry, const std::string& ext) {
+                            if (!passes_type_filter(ext) || entry.name == kArchiveWorkDir) return false;
+                            // A work file left by an interrupted run is never taken for a
+                            // module: stamping it would truncate it under its own reading.
+                            if (entry.name == kWorkFileName) return false;
+                            if (entry.id == FileId{} || handled_.count(key_of(entry.id)) == 0) return true;
+                            list.matched_earlier = true;
+                            return false;
+                          },
+                          kListThreshold};
+    // The names move: a long list holds each name once.
+    const bool whole = list_files(entries, heap_, rules, &list.nodes, [&](DirEntry& entry) {
+      list.files.push_back(ListedFile{dir_, std::move(entry.name), std::move(entry.long_name), entry.id});
+    });
+    if (!whole) {
+      show(con_, msg::kListCut);
+      // Files were left out: a script must learn it.
+      *level = ExitLevel::kNotStamped;
     }
+    // The list is walked from its head, the last entry found coming first.
+    std::reverse(list.files.begin(), list.files.end());
     return list;
   }
 
@@ -393,51 +323,54 @@ class MainBlock {
     show(con_, msg::kMemoryFigures, {number_arg(heap_.total_free(), 8), number_arg(heap_.largest_free(), 8)});
   }
 
-  // The list is walked from its head, the last entry found coming first. A
-  // file is stamped once a run, however many of its names are listed.
-  void process_list(const FileList& list, TransferBuffer& buffer, uint8_t* level) {
+  // A loose file's old bytes, by the options: a backup of its own name
+  // wins over the folder's single one.
+  BackupPolicy backup_policy() {
+    if (options_.per_file_backups) return {BackupPolicy::Kind::kPerFile, &backups_made_};
+    if (options_.single_backup) return {BackupPolicy::Kind::kSingle, &backups_made_};
+    return {};
+  }
+
+  // A file is stamped once a run, however many of its names are listed.
+  void process_list(const FileList& list, TransferBuffer& buffer, ExitLevel* level) {
     CurrentFile file;
-    ModuleJob job{fs_, con_, options_, lines_, buffer, file, &backups_made_};
-    for (auto it = list.files.rbegin(); it != list.files.rend(); ++it) {
-      stop_if_asked();
-      if (it->id != FileId{} && !handled_.insert(key_of(it->id)).second) continue;
-      show(con_, msg::kFileStart);
-      const NameParts parts = split_name(it->name);
-      file.dir = dir_;
-      file.name = parts.name;
-      file.ext = parts.ext;
-      file.long_name = it->long_name;
-      Outcome outcome = recognize_module(job);
-      // Archive handling may be switched off by an earlier archive.
-      bool archive = false;
-      if (outcome == Outcome::kNotTaken && options_.archives_enabled) outcome = process_archive(job, level, &archive);
-      if (!archive) counts_.add(outcome);
-      if (outcome == Outcome::kNotStamped) *level = 1;
-      if (outcome == Outcome::kNotTaken) {
-        show(con_, msg::kUnknownType);
-      } else if (outcome == Outcome::kStamped) {
-        // The stamped module or new archive is a new file: a later operand
-        // must not take it.
-        FileId stamped;
-        if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
-        show(con_, msg::kOk);
-      }
-      // An already stamped module or archive counts as stamped, but its own
-      // message ends its report: "OK !!" tells of a file written anew.
-      show(con_, msg::kLineEnd);
-      // The log of a run that is cut short shows every file it finished.
-      con_.flush();
-    }
+    ModuleJob job{fs_, con_, options_, lines_, buffer, file, backup_policy()};
+    const FileWalk walk{
+        msg::kFileStart,
+        [&](const ListedFile& it) { return it.id != FileId{} && !handled_.insert(key_of(it.id)).second; },
+        [&](const ListedFile&, FileOutcome outcome) {
+          // Archive handling may be switched off by an earlier archive.
+          bool archive = false;
+          if (outcome == FileOutcome::kNotTaken && archives_enabled_) outcome = process_archive(job, level, &archive);
+          if (!archive) counts_.add(outcome);
+          if (outcome == FileOutcome::kNotStamped) *level = ExitLevel::kNotStamped;
+          if (outcome == FileOutcome::kNotTaken) {
+            show(con_, msg::kUnknownType);
+          } else if (outcome == FileOutcome::kStamped) {
+            // The stamped module or new archive is a new file: a later
+            // operand must not take it.
+            FileId stamped;
+            if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
+            show(con_, msg::kOk);
+          }
+          // An already stamped module or archive counts as stamped, but its
+          // own message ends its report: "OK !!" tells of a file written anew.
+          show(con_, msg::kLineEnd);
+          // The log of a run that is cut short shows every file it finished.
+          con_.flush();
+        }};
+    walk_files(job, list.files, walk);
   }
 
   // A file no module type takes may be an archive. A module inside that
   // was not stamped counts as for a loose module; one stamped inside an
   // archive that is not packed again was stamped in vain, and the archive
   // counts as not stamped.
-  Outcome process_archive(ModuleJob& job, uint8_t* level, bool* archive) {
+  FileOutcome process_archive(ModuleJob& job, ExitLevel* level, bool* archive) {
     find_archivers();
     ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
     const ArchiveResult result = check_archive(archive_job);
+    if (result.no_more_archives) archives_enabled_ = false;
     *archive = result.outcome != ArchiveOutcome::kNotAnArchive;
     if (*archive) {
       ++archives_;
@@ -448,20 +381,14 @@ class MainBlock {
       }
       counts_.add(members);
     }
-    if (result.member_not_stamped) *level = 1;
+    if (result.member_not_stamped) *level = ExitLevel::kNotStamped;
     switch (result.outcome) {
-      case ArchiveOutcome::kNotAnArchive: return Outcome::kNotTaken;
-      case ArchiveOutcome::kRepacked: return Outcome::kStamped;
-      case ArchiveOutcome::kAlreadyStamped: return Outcome::kAlreadyStamped;
+      case ArchiveOutcome::kNotAnArchive: return FileOutcome::kNotTaken;
+      case ArchiveOutcome::kRepacked: return FileOutcome::kStamped;
+      case ArchiveOutcome::kAlreadyStamped: return FileOutcome::kAlreadyStamped;
       case ArchiveOutcome::kNotRepacked: break;
     }
-    return Outcome::kNotStamped;
-  }
-
-  // Between two files nothing is half done: a request to stop ends the run
-  // here.
-  void stop_if_asked() {
-    if (const int signal = stop_requested()) end_run(stop_level(signal));
+    return FileOutcome::kNotStamped;
   }
 
  public:
@@ -484,18 +411,21 @@ class MainBlock {
   FileSystem& fs_;
   Console& con_;
   Heap heap_;
-  OptionSet options_;
+  OptionSet options_;  // as the configuration and the switches leave it
+  // Archive handling may be switched off by an archive whose failure would
+  // come again with every other one.
+  bool archives_enabled_ = true;
   StampLines lines_;
   ArchiverLocations archivers_;
   bool archivers_searched_ = false;
-  std::string config_name_ = "PLIX.CFG";
+  std::string config_name_ = kDefaultConfigName;
   bool config_found_ = true;
   std::vector<std::string> missing_configs_;  // @ files that were not there
   std::string dir_;
-  uint8_t exit_level_ = 0;
+  ExitLevel exit_level_ = ExitLevel::kOk;
   OutcomeCounts counts_;  // loose files, and the members of archives
   uint64_t archives_ = 0;
-  bool line_open_ = false;  // M2 was written and no line end has followed
+  bool line_open_ = false;  // "nothing found" was written and no line end has followed
   // Two files a module, the one read and the one stamped: a hash set takes
   // half the memory of a tree.
   std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
@@ -515,7 +445,7 @@ int run_plix(Host& real_host, const std::vector<std::string>& params) {
   MainBlock main_block(host);
   int level = 0;
   try {
-    level = main_block.run(params);
+    level = static_cast<int>(main_block.run(params));
   } catch (const EndRun& end) {
     const int signal = stop_requested();
     if (signal != 0 && end.level == stop_level(signal)) main_block.stopped();

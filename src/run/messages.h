@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/message.h"
+#include "dos/work_names.h"
 
 namespace plix::run_messages {
 
@@ -75,10 +76,11 @@ inline constexpr Message kHelpTail[] = {
     {.text = "See plix(1).", .ends_after = 1},
 };
 
-// C1 to C4.
+// The configuration file: not found (and where it was looked for), the
+// run's end for it, the one used, and a severe error in it.
 inline constexpr Message kConfigNotFound{
     .color = kYellow, .ends_ahead = 1, .blanks = 21, .text = "Config-File could not be found !!! ", .ends_after = 1};
-// Where C1's file was looked for, in order.
+// Where the file that could not be found was looked for, in order.
 inline constexpr Message kConfigLookedFor{.blanks = 21, .text = "Looked for as:", .ends_after = 1};
 inline constexpr Message kConfigPlace{.blanks = 23, .text = "{}", .ends_after = 1};
 inline constexpr Message kProgramTerminated{
@@ -87,8 +89,8 @@ inline constexpr Message kConfigUsed{
     .ends_before = 2, .color = kCyan, .text = "{} will be used as Config-File !", .ends_after = 1};
 inline constexpr Message kConfigError{.ends_before = 1, .text = "SEVERE CONFIG-ERROR !!!", .ends_after = 1};
 
-// A line of the configuration file that is ignored or cut, behind C3: the
-// file's name and the line's number first. The run goes on.
+// A line of the configuration file that is ignored or cut, behind the
+// name of the file used: the file's name and the line's number first. The run goes on.
 inline constexpr Message kConfigNoKeyword{
     .color = kYellow, .text = "{} line {}: \"{}\" is no keyword - ignored", .ends_after = 1};
 inline constexpr Message kConfigLeadingBlank{
@@ -122,7 +124,8 @@ inline constexpr Message kPathShown{.blanks = 10, .text = "{}...", .ends_after =
 inline constexpr size_t kPathShownLength = 60;
 inline constexpr Message kPathRefused{.color = kLightGrey};
 
-// N1 to N3, after green is set.
+// The notices before the first file (the dry run, the backups, MOD files
+// without signature), after green is set.
 inline constexpr Message kNotices{.color = kGreen};
 inline constexpr Message kPerFileBackups{
     .ends_before = 1, .blanks = 12, .text = "Backup-Files called <modulname>.BAK will be created !", .ends_after = 1};
@@ -138,7 +141,8 @@ inline constexpr Message kNoSignature{.ends_before = 1,
                                       .bells_after = 1};
 inline constexpr Message kNoSignatureEnd{.color = kLightGrey, .ends_after = 1, .pause_ms = 2000};
 
-// M1 to M4; M1 when the list is cut, and when not even the transfer buffer fits.
+// Around the file list: the list cut short, and the same text when not even
+// the transfer buffer fits; nothing found; a file no type takes; a file stamped.
 inline constexpr Message kListCut{.ends_before = 1,
                                   .color = kLightRed,
                                   .bells_before = 1,
@@ -189,5 +193,8 @@ inline constexpr Message kLineEnd{.ends_after = 1};
 inline constexpr Message kMemoryFigures{.text = "{}{}", .ends_after = 1};
 inline constexpr Message kRunEnd{.color = kLightGrey, .ends_after = 1};
 inline constexpr Message kExitLevel{.text = "{}", .ends_after = 1};
+
+// The single backup these texts name is the one the run makes.
+static_assert(names(kUsageLines[1], kSingleBackupStem) && names(kSingleBackup, kSingleBackupStem));
 
 }  // namespace plix::run_messages

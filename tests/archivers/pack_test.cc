@@ -110,13 +110,16 @@ TEST(Pack, EveryNameReachesThePackerThroughItsList) {
     const char* program;
     Strings tail;
     Strings tools;
-    ArchiveKind kind;
+    ArchiveFormat kind;
     const char* archive;
     Strings reader;
   } table[] = {
-      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources}, {"zip", "unzip"}, ArchiveKind::kZip, "SONGS.ZIP", {"unzip", "-qq"}},
-      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources, "-z"}, {"zip", "unzip"}, ArchiveKind::kZip, "SONGS.ZIP", {"unzip", "-qq"}},
-      {"LHA.EXE", {"m", "-a", "MODS/SONGS", kSources}, {"jlha", "lhasa"}, ArchiveKind::kLzh, "SONGS.LZH", {"lhasa", "xq"}},
+      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources}, {"zip", "unzip"}, ArchiveFormat::kZip, "SONGS.ZIP",
+       {"unzip", "-qq"}},
+      {"PKZIP.EXE", {"-m", "MODS/SONGS", kSources, "-z"}, {"zip", "unzip"}, ArchiveFormat::kZip, "SONGS.ZIP",
+       {"unzip", "-qq"}},
+      {"LHA.EXE", {"m", "-a", "MODS/SONGS", kSources}, {"jlha", "lhasa"}, ArchiveFormat::kLzh, "SONGS.LZH",
+       {"lhasa", "xq"}},
   };
   Strings names;
   // unzip drops the line break from a name it unpacks (and lhasa may):

@@ -29,13 +29,13 @@ TEST(ArchiverTails, UnpackingEveryKind) {
       {kKindLha, "LHA.EXE", " x MODS\\PLIXARC.$$$  MODS\\PLIXTMP.$$$\\ *.* -keep=MODS\\PLIXINF.$$$ "},
   };
   for (const TailCase& c : cases) {
-    const ChildCommand command = unpack_command(c.kind, "MODS\\");
+    const ChildCommand command = unpack_command_line(c.kind, "MODS\\");
     EXPECT_EQ(command.program_name, c.program);
     EXPECT_EQ(command.tail, c.tail) << c.program;
     EXPECT_FALSE(command.comment_on_input);
   }
-  EXPECT_EQ(unpack_command(kKindNone, "").program, kArchiverCount);
-  EXPECT_EQ(unpack_command(kKindZip, "").tail, " -d PLIXARC.$$$ *.* PLIXTMP.$$$\\ -keep=PLIXINF.$$$");
+  EXPECT_EQ(unpack_command_line(kKindNone, "").program, kArchiverCount);
+  EXPECT_EQ(unpack_command_line(kKindZip, "").tail, " -d PLIXARC.$$$ *.* PLIXTMP.$$$\\ -keep=PLIXINF.$$$");
 }
 
 // Every packer takes in the folders below the work directory with their
@@ -50,30 +50,30 @@ TEST(ArchiverTails, PackingEveryKindWithAndWithoutAComment) {
       {{kKindLha, "LHA.EXE", " m -a -r2 -x MODS\\SONGS  MODS\\PLIXTMP.$$$\\*.* -keep=MODS\\PLIXINF.$$$ "}, ""},
   };
   for (const auto& [c, comment] : cases) {
-    const ChildCommand plain = pack_command(c.kind, "MODS\\", "SONGS", "");
+    const ChildCommand plain = pack_command_line(c.kind, "MODS\\", "SONGS", "");
     EXPECT_EQ(plain.program_name, c.program);
     EXPECT_EQ(plain.tail, c.tail) << c.program;
     EXPECT_FALSE(plain.comment_on_input);
-    const ChildCommand commented = pack_command(c.kind, "MODS\\", "SONGS", "NOTE.TXT");
+    const ChildCommand commented = pack_command_line(c.kind, "MODS\\", "SONGS", "NOTE.TXT");
     EXPECT_EQ(commented.tail, c.tail + comment) << c.program;
     // Only PKZIP reads the comment on standard input.
     EXPECT_EQ(commented.comment_on_input, c.kind == kKindZip) << c.program;
   }
-  EXPECT_EQ(pack_command(kKindGus, "", "X", "").program, kArchiverCount);
+  EXPECT_EQ(pack_command_line(kKindGus, "", "X", "").program, kArchiverCount);
 }
 
 // An archive or folder whose name begins with '-' would reach the archiver
 // as a switch: its path is written from the current directory, the work
 // names beside it too.
 TEST(ArchiverTails, APathNeverBeginsWithADash) {
-  EXPECT_EQ(unpack_command(kKindZip, "-MODS\\").tail,
+  EXPECT_EQ(unpack_command_line(kKindZip, "-MODS\\").tail,
             " -d .\\-MODS\\PLIXARC.$$$ *.* .\\-MODS\\PLIXTMP.$$$\\ -keep=.\\-MODS\\PLIXINF.$$$");
-  EXPECT_EQ(unpack_command(kKindArj, "-\\").tail,
+  EXPECT_EQ(unpack_command_line(kKindArj, "-\\").tail,
             " x -ja1 -y .\\-\\PLIXARC.$$$  .\\-\\PLIXTMP.$$$\\ *.* -keep=.\\-\\PLIXINF.$$$");
-  EXPECT_EQ(pack_command(kKindZip, "", "-RF", "").tail, " -m -rp .\\-RF  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ ");
-  EXPECT_EQ(pack_command(kKindLha, "-\\", "--HELP", "").tail,
+  EXPECT_EQ(pack_command_line(kKindZip, "", "-RF", "").tail, " -m -rp .\\-RF  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ ");
+  EXPECT_EQ(pack_command_line(kKindLha, "-\\", "--HELP", "").tail,
             " m -a -r2 -x .\\-\\--HELP  .\\-\\PLIXTMP.$$$\\*.* -keep=.\\-\\PLIXINF.$$$ ");
-  EXPECT_EQ(pack_command(kKindArj, "MODS\\", "-RF", "").tail,
+  EXPECT_EQ(pack_command_line(kKindArj, "MODS\\", "-RF", "").tail,
             " m MODS\\-RF  MODS\\PLIXTMP.$$$\\*.* -r -e1 -jm -m1 -y -keep=MODS\\PLIXINF.$$$ ");
 }
 
@@ -190,7 +190,7 @@ TEST_F(ArchiverStep, TheCommentReachesPkzipOnStandardInputAndInputIsRestored) {
   options.diagnostics = true;
   options.packer = kPackZip;
   std::string ext = ".ARJ";
-  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kSuccess);
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext).run, ArchiverRun::kSuccess);
   EXPECT_EQ(ext, ".ZIP");
   EXPECT_EQ(process.log, (std::vector<std::string>{"dup 0", "force comment 0",
                                                    "run /opt/arc/PKZIP.EXE| -m -rp SONGS  PLIXTMP.$$$\\*.* -keep=PLIXINF.$$$ -z",
@@ -203,13 +203,15 @@ TEST_F(ArchiverStep, TheCommentReachesPkzipOnStandardInputAndInputIsRestored) {
 TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
   options.diagnostics = true;
   process.result = {true, 0x10A, 0};  // ended by Ctrl-C
-  EXPECT_EQ(unpack_step(job, "D\\", ".ZIP"), ArchiverRun::kSevere);
+  StepResult result = unpack_step(job, "D\\", ".ZIP");
+  EXPECT_EQ(result.run, ArchiverRun::kSevere);
   EXPECT_EQ(process.log.back(), "run PKUNZIP.EXE| -d D\\PLIXARC.$$$ *.* D\\PLIXTMP.$$$\\ -keep=D\\PLIXINF.$$$");
   EXPECT_EQ(box.con.text(), "266\n");
-  EXPECT_TRUE(options.archives_enabled);
+  EXPECT_FALSE(result.no_more_archives);
   process.result = {true, 10, 0};
-  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
-  EXPECT_FALSE(options.archives_enabled);
+  result = unpack_step(job, "", ".ZIP");
+  EXPECT_EQ(result.run, ArchiverRun::kLight);
+  EXPECT_TRUE(result.no_more_archives);
 }
 
 // An archiver still running at CHILD_TIMEOUT is stopped by the process:
@@ -218,14 +220,16 @@ TEST_F(ArchiverStep, ExitWordsUnderDiagnosticsAndWhatTheyClear) {
 TEST_F(ArchiverStep, AnArchiverStoppedAtTheTimeLimitIsALightError) {
   options.child_timeout = 42;
   process.result = {true, 0x20F, 0, true};  // ended by the signal that stopped it
-  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
+  StepResult result = unpack_step(job, "", ".ZIP");
+  EXPECT_EQ(result.run, ArchiverRun::kLight);
   EXPECT_EQ(process.time_limit, 42u);
-  EXPECT_TRUE(options.archives_enabled);
+  EXPECT_FALSE(result.no_more_archives);
   EXPECT_EQ(box.con.text(), "\n\a           The archiver did not end within 42 seconds and was stopped !!!\n");
   std::string ext = ".ZIP";
-  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  result = pack_step(job, "", "SONGS", &ext);
+  EXPECT_EQ(result.run, ArchiverRun::kLight);
   EXPECT_EQ(ext, ".ZIP");
-  EXPECT_FALSE(options.archives_enabled);
+  EXPECT_TRUE(result.no_more_archives);
 }
 
 TEST_F(ArchiverStep, NothingToRunIsNeverASuccessfulPack) {
@@ -233,21 +237,20 @@ TEST_F(ArchiverStep, NothingToRunIsNeverASuccessfulPack) {
   process.result = {false, 0, kDosFileNotFound};
   options.diagnostics = true;
   std::string ext = ".ZIP";
-  EXPECT_EQ(unpack_step(job, "", ".ZIP"), ArchiverRun::kLight);
-  EXPECT_FALSE(options.archives_enabled);
+  StepResult result = unpack_step(job, "", ".ZIP");
+  EXPECT_EQ(result.run, ArchiverRun::kLight);
+  EXPECT_TRUE(result.no_more_archives);
   EXPECT_EQ(box.con.text(), "");
-  options.archives_enabled = true;
-  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext).run, ArchiverRun::kLight);
   EXPECT_EQ(ext, ".ZIP");
   // SAME with no packer for the extension runs nothing and packs nothing.
   options.packer = kPackSame;
   ext = ".ZOO";
   process.log.clear();
-  EXPECT_EQ(pack_step(job, "", "SONGS", &ext), ArchiverRun::kLight);
+  EXPECT_EQ(pack_step(job, "", "SONGS", &ext).run, ArchiverRun::kLight);
   EXPECT_TRUE(process.log.empty());
   // Unpacking with no unpacker for the extension runs nothing either.
-  options.archives_enabled = true;
-  EXPECT_EQ(unpack_step(job, "", ".ZOO"), ArchiverRun::kSuccess);
+  EXPECT_EQ(unpack_step(job, "", ".ZOO").run, ArchiverRun::kSuccess);
   EXPECT_TRUE(process.log.empty());
 }
 

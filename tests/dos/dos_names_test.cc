@@ -149,5 +149,28 @@ TEST(DosNamesPattern, TakesTheDosNameOrTheHostName) {
   EXPECT_TRUE(pattern_matches("ABCDEFGHIJ*.MOD", "ABCDEFGH.MOD", "abcdefgh.mod"));
 }
 
+// The parts as the file specification splits them (its cases are in
+// command_line_test.cc), but nothing cut: a host name in the dry run's
+// paths keeps its whole stem and extension.
+TEST(DosNamesParts, NothingIsCut) {
+  const NameParts long_name = name_parts("MODS/Long Song Name.module");
+  EXPECT_EQ(long_name.dir, "MODS/");
+  EXPECT_EQ(long_name.name, "Long Song Name");
+  EXPECT_EQ(long_name.ext, ".module");
+  const NameParts folder = name_parts("PLIXTMP.$$$\\");
+  EXPECT_EQ(folder.dir, "PLIXTMP.$$$\\");
+  EXPECT_EQ(folder.name + folder.ext, "");
+  EXPECT_EQ(name_parts("SONG.").ext, ".");
+}
+
+TEST(DosNamesWildcards, AreTheStarAndTheQuestionMark) {
+  EXPECT_TRUE(has_wildcard("*.MOD"));
+  EXPECT_TRUE(has_wildcard("SONG?.MOD"));
+  EXPECT_TRUE(has_wildcard("DIR\\*"));
+  EXPECT_FALSE(has_wildcard("SONG.MOD"));
+  EXPECT_FALSE(has_wildcard("[A-Z].MOD"));
+  EXPECT_FALSE(has_wildcard(""));
+}
+
 }  // namespace
 }  // namespace plix

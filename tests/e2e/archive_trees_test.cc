@@ -26,7 +26,7 @@ namespace {
 
 using archivers::Files;
 using Strings = std::vector<std::string>;
-using plix::archivers::ArchiveKind;
+using plix::archivers::ArchiveFormat;
 
 const std::map<std::string, std::string> kPath = {{"PATH", "/usr/bin:/bin"}};
 const std::string kComment = "Songs of the party\r\nCD1 and CD2 \x81\xB0\r\n";
@@ -57,7 +57,7 @@ const Files kCollection = {
 const Strings kFolders = {"CD1", "CD2", "CD2/Extra", "empty"};
 
 // The archive's members, folders with '/', as its own headers name them.
-Strings members(ArchiveKind kind, const std::string& path) {
+Strings members(ArchiveFormat kind, const std::string& path) {
   std::optional<Strings> names = plix::archivers::member_names(kind, path, true);
   if (!names) return {"(unreadable)"};
   std::sort(names->begin(), names->end());
@@ -109,8 +109,8 @@ struct TreeCase {
   bool entries;        // the old archive's folders have entries of their own
   const char* packer;  // PACK setting
   const char* result;
-  ArchiveKind before;
-  ArchiveKind after;
+  ArchiveFormat before;
+  ArchiveFormat after;
   bool keeps_comment;  // the target holds one
 };
 
@@ -201,22 +201,22 @@ TEST_P(ArchiveTrees, ComeBackAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ArchiveTrees,
     ::testing::Values(
-        TreeCase{"zip_same", {"zip", "unzip"}, "Songs.zip", true, "SAME", "Songs.zip", ArchiveKind::kZip,
-                 ArchiveKind::kZip, true},
+        TreeCase{"zip_same", {"zip", "unzip"}, "Songs.zip", true, "SAME", "Songs.zip", ArchiveFormat::kZip,
+                 ArchiveFormat::kZip, true},
         TreeCase{"zip_without_folder_entries_same", {"zip", "unzip"}, "Songs.zip", false, "SAME", "Songs.zip",
-                 ArchiveKind::kZip, ArchiveKind::kZip, true},
-        TreeCase{"zip_to_arj", {"zip", "unzip", "arj"}, "Songs.zip", true, "ARJ", "Songs.arj", ArchiveKind::kZip,
-                 ArchiveKind::kArj, true},
-        TreeCase{"arj_same", {"arj"}, "SONGS.ARJ", true, "SAME", "SONGS.ARJ", ArchiveKind::kArj, ArchiveKind::kArj,
+                 ArchiveFormat::kZip, ArchiveFormat::kZip, true},
+        TreeCase{"zip_to_arj", {"zip", "unzip", "arj"}, "Songs.zip", true, "ARJ", "Songs.arj", ArchiveFormat::kZip,
+                 ArchiveFormat::kArj, true},
+        TreeCase{"arj_same", {"arj"}, "SONGS.ARJ", true, "SAME", "SONGS.ARJ", ArchiveFormat::kArj, ArchiveFormat::kArj,
                  true},
         TreeCase{"arj_without_folder_entries_same", {"arj"}, "SONGS.ARJ", false, "SAME", "SONGS.ARJ",
-                 ArchiveKind::kArj, ArchiveKind::kArj, true},
-        TreeCase{"arj_to_zip", {"arj", "zip", "unzip"}, "SONGS.ARJ", true, "ZIP", "SONGS.ZIP", ArchiveKind::kArj,
-                 ArchiveKind::kZip, true},
-        TreeCase{"lzh_same", {"jlha", "lhasa"}, "Songs.lzh", true, "SAME", "Songs.lzh", ArchiveKind::kLzh,
-                 ArchiveKind::kLzh, false},
+                 ArchiveFormat::kArj, ArchiveFormat::kArj, true},
+        TreeCase{"arj_to_zip", {"arj", "zip", "unzip"}, "SONGS.ARJ", true, "ZIP", "SONGS.ZIP", ArchiveFormat::kArj,
+                 ArchiveFormat::kZip, true},
+        TreeCase{"lzh_same", {"jlha", "lhasa"}, "Songs.lzh", true, "SAME", "Songs.lzh", ArchiveFormat::kLzh,
+                 ArchiveFormat::kLzh, false},
         TreeCase{"zip_to_lzh", {"zip", "unzip", "jlha", "lhasa"}, "Songs.zip", true, "LHA", "Songs.lzh",
-                 ArchiveKind::kZip, ArchiveKind::kLzh, false}),
+                 ArchiveFormat::kZip, ArchiveFormat::kLzh, false}),
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
 // Names as DOS wrote them: a ZIP made on DOS with a code-page-437 name and
@@ -228,12 +228,12 @@ TEST(ArchiveNames, StayByteForByte) {
   const std::string mod = module_named("dos");
   const struct {
     const char* archive;
-    ArchiveKind kind;
+    ArchiveFormat kind;
     std::string bytes;
   } table[] = {
-      {"DOS.ZIP", ArchiveKind::kZip, archivers::build_dos_zip({{"M\x81SIK.MOD", mod}, {"\xC9\xCD\xBB.TXT", "box"},
+      {"DOS.ZIP", ArchiveFormat::kZip, archivers::build_dos_zip({{"M\x81SIK.MOD", mod}, {"\xC9\xCD\xBB.TXT", "box"},
                                                               {"\xDA\xC4\xBF.TXT", "other box"}})},
-      {"DOS.LZH", ArchiveKind::kLzh, archivers::build_lzh({{"SONG.MOD", mod}, {"README.TXT", "read me"}})},
+      {"DOS.LZH", ArchiveFormat::kLzh, archivers::build_lzh({{"SONG.MOD", mod}, {"README.TXT", "read me"}})},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.archive);

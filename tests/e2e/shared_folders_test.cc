@@ -469,10 +469,10 @@ TEST(HostileArchives, AnArchiveOfTwelveThousandLongNames) {
   const struct {
     const char* pack;
     const char* result;
-    ::plix::archivers::ArchiveKind kind;
-  } packers[] = {{"SAME", "MANY.ZIP", ::plix::archivers::ArchiveKind::kZip},
-                 {"ARJ", "MANY.ARJ", ::plix::archivers::ArchiveKind::kArj},
-                 {"LHA", "MANY.LZH", ::plix::archivers::ArchiveKind::kLzh}};
+    ::plix::archivers::ArchiveFormat kind;
+  } packers[] = {{"SAME", "MANY.ZIP", ::plix::archivers::ArchiveFormat::kZip},
+                 {"ARJ", "MANY.ARJ", ::plix::archivers::ArchiveFormat::kArj},
+                 {"LHA", "MANY.LZH", ::plix::archivers::ArchiveFormat::kLzh}};
   for (const auto& p : packers) {
     SCOPED_TRACE(p.pack);
     TempDir work;

@@ -16,12 +16,6 @@ TEST(StamperText, ModuleBytesShownWithoutNuls) {
   RecordingConsole con;
   write_nonzero_bytes(con, title, sizeof title);
   EXPECT_EQ(con.text(), "Song\x01");
-  con.clear();
-  write_text_to_nul(con, title, sizeof title);
-  EXPECT_EQ(con.text(), "S");
-  con.clear();
-  write_text_to_nul(con, title + 2, 3);  // no NUL within the field
-  EXPECT_EQ(con.text(), "on");
 }
 
 TEST(StamperText, TheRefusalInRedThenLightGrey) {
@@ -34,7 +28,7 @@ TEST(StamperText, TheRefusalInRedThenLightGrey) {
 // No error: no bells and no pause; light grey behind it.
 TEST(StamperText, AlreadyStampedInYellowThenLightGrey) {
   RecordingConsole con;
-  EXPECT_EQ(report_already_stamped(con), kAlreadyStampedResult);
+  EXPECT_EQ(report_already_stamped(con), StampResult::kAlreadyStamped);
   EXPECT_EQ(con.text(),
             "\n\n                  Module is already stamped with these lines !\n"
             "                       (The module remains untouched !!!)\n");
