@@ -23,6 +23,37 @@ constexpr uint32_t kSines[64] = {
 
 uint32_t rotate_left(uint32_t x, uint32_t n) { return x << n | x >> (32 - n); }
 
+// The four rounds of sixteen steps, each round with its own mix of the
+// words; unrolled, since every MOD whole in the first read is digested.
+template <int kRound>
+uint32_t mixed(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (kRound == 0) return (b & c) | (~b & d);
+  if constexpr (kRound == 1) return (d & b) | (~d & c);
+  if constexpr (kRound == 2) return b ^ c ^ d;
+  return c ^ (b | ~d);
+}
+
+template <int kRound>
+constexpr uint32_t word_of(uint32_t i) {
+  if constexpr (kRound == 0) return i;
+  if constexpr (kRound == 1) return (5 * i + 1) % 16;
+  if constexpr (kRound == 2) return (3 * i + 5) % 16;
+  return (7 * i) % 16;
+}
+
+template <int kRound>
+void run_round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16]) {
+#pragma GCC unroll 16
+  for (uint32_t i = 16 * kRound; i < 16 * kRound + 16; ++i) {
+    const uint32_t f = mixed<kRound>(b, c, d);
+    const uint32_t rest = d;
+    d = c;
+    c = b;
+    b += rotate_left(a + f + kSines[i] + m[word_of<kRound>(i)], kShifts[i]);
+    a = rest;
+  }
+}
+
 void add_block(uint32_t state[4], const uint8_t* block) {
   uint32_t m[16];
   for (int i = 0; i < 16; ++i) {
@@ -30,27 +61,10 @@ void add_block(uint32_t state[4], const uint8_t* block) {
            uint32_t{block[4 * i + 3]} << 24;
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (uint32_t i = 0; i < 64; ++i) {
-    uint32_t f = 0, g = 0;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    const uint32_t rest = d;
-    d = c;
-    c = b;
-    b += rotate_left(a + f + kSines[i] + m[g], kShifts[i]);
-    a = rest;
-  }
+  run_round<0>(a, b, c, d, m);
+  run_round<1>(a, b, c, d, m);
+  run_round<2>(a, b, c, d, m);
+  run_round<3>(a, b, c, d, m);
   state[0] += a;
   state[1] += b;
   state[2] += c;

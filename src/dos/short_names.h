@@ -120,6 +120,8 @@ class DirectoryNames {
   void add(const std::string& name, bool shown);
   void remove(const std::string& name);
 
+  // Whether the directory holds an entry of exactly this host name.
+  bool has(const std::string& name) const { return entries_.count(name) != 0; }
   // The first entry in byte order whose name in upper case is `upper`.
   const std::string* first_spelling(const std::string& upper) const;
   // The entry shown under the alias `upper`.

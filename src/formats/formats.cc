@@ -14,7 +14,7 @@ constexpr std::array<Stamper, kModuleTypeCount> kStampers = {{
     {kMod, probe_mod, stamp_mod, AfterStamp::kWriteBufferThenFinish, false},
     {kDmf, probe_dmf, stamp_dmf, AfterStamp::kFinish, false},
     {kUlt, probe_ult, stamp_ult, AfterStamp::kFinish, false},
-    {kXm, probe_xm, stamp_xm, AfterStamp::kReplace, true},
+    {kXm, probe_xm, stamp_xm, AfterStamp::kReplace, false},
     {kMtm, probe_mtm, stamp_mtm, AfterStamp::kWriteBufferThenFinish, false},
     {k669, probe_six69, stamp_six69, AfterStamp::kWriteBufferThenFinish, false},
     {kIt, probe_it, stamp_it, AfterStamp::kReplace, false},

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,14 +31,16 @@ class StampedNames {
 
  private:
   // Name n (from 1), which must be among those kept.
-  const std::string& name(size_t n) const;
+  const uint8_t* name(size_t n) const;
 
+  // Names are kept one after another, `width_` bytes each, so that taking
+  // the last ones as the last used name goes by is one copy of bytes.
   size_t width_;
   size_t seen_ = 0;
-  size_t last_used_ = 0;            // 0: none yet
-  std::deque<std::string> recent_;  // the last names seen
-  std::vector<std::string> upto_;   // recent_ as the last used name was seen
-  std::vector<std::string> behind_;  // the names behind it
+  size_t last_used_ = 0;          // 0: none yet
+  std::vector<uint8_t> recent_;   // the last names seen
+  std::vector<uint8_t> upto_;     // recent_ as the last used name was seen
+  std::vector<uint8_t> behind_;   // the names behind it
 };
 
 }  // namespace plix

@@ -83,13 +83,11 @@ class XmStamping {
   }
 
  private:
-  // The module is opened again by its name on disk; the module's name is
-  // shown once the work file is made.
+  // The module is read again from its first byte, which the host keeps
+  // from the first read; the module's name is shown once the work file is
+  // made.
   bool reopen_and_copy_file_header() {
-    if (fs_.open_read(file_.module_path(), &file_.module) != 0) {
-      file_.module = kNoHandle;
-      return false;
-    }
+    if (fs_.seek(file_.module, 0) != 0) return false;
     in_.emplace(fs_, file_.module, 0);
     if (!in_->read(b_, sizeof(XmFileHeader))) return false;
     if (fs_.size(file_.module, &module_size_) != 0) return false;

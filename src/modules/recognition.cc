@@ -185,6 +185,9 @@ void open_and_read_first_block(ModuleJob& job) {
     show(con, msg::kProcessingLong, {text_arg(shown), host_name_arg(file.long_name)});
   }
 
+  // What the host's folders held stands for this file, but for the run's
+  // own changes; another program's is seen from the next file on.
+  fs.begin_file();
   int error = fs.open_read(file.module_path(), &file.module);
   if (error != 0) {
     file.module = kNoHandle;

@@ -22,10 +22,10 @@ bool give_owner_and_group(int fd, const struct stat& have, const struct stat& mo
   return have.st_uid == model.st_uid;
 }
 
-// The work file's permission bits: the model's, writable by the owner.
-mode_t work_mode(const struct stat& model) { return (model.st_mode & 0777) | S_IWUSR; }
-
 }  // namespace
+
+// The model's, writable by the owner.
+mode_t work_mode(const struct stat& model) { return (model.st_mode & 0777) | S_IWUSR; }
 
 bool owned_as(const struct stat& have, const struct stat& model) {
   return S_ISREG(have.st_mode) && have.st_uid == model.st_uid && have.st_gid == model.st_gid &&

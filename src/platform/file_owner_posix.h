@@ -12,6 +12,9 @@ namespace plix {
 // Through the open work file `fd`, whose state is `have`.
 int give_owner_and_mode(int fd, const struct stat& have, const struct stat& model);
 
+// The permission bits the work file takes from the model.
+mode_t work_mode(const struct stat& model);
+
 // Whether the work file has all take_owner_and_mode() gives it already.
 bool owned_as(const struct stat& have, const struct stat& model);
 

@@ -119,6 +119,13 @@ class FileSystem {
     return 0;
   }
 
+  // One file's work begins, and lasts until the next begins or end_file()
+  // is called: a host that keeps what it read of its folders may look at
+  // each of them only once in it, and sees another program's change at the
+  // next file.
+  virtual void begin_file() {}
+  virtual void end_file() {}
+
   // Refused (access denied) for a read-only file.
   virtual int remove(std::string_view path) = 0;
   // Never replaces: a rename onto an existing name is access denied.

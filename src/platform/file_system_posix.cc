@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "dos/dos_names.h"
@@ -21,6 +23,15 @@ namespace plix {
 namespace {
 
 constexpr uint64_t kWriteBehind = 1 << 20;
+// The first block read of a file is kept for a stamper that reads its
+// front again: as much as the transfer buffer holds.
+constexpr size_t kFirstBlockKept = 65535;
+// Writes to a work file go to the host in pieces of up to this size: a
+// module's headers, names and lines are written one by one.
+constexpr size_t kGathered = 65536;
+// A write as large as this goes on at once, with what was kept back before
+// it in the same call.
+constexpr size_t kGatheredPiece = 4096;
 
 // Where a name the program makes goes: an existing entry keeps its
 // spelling; a new one takes the long stem its alias stands for, or is
@@ -62,6 +73,23 @@ std::string name_of_pattern(std::string_view pattern) {
 
 }  // namespace
 
+PosixFileSystem::OpenFile* PosixFileSystem::open_file(Handle h) {
+  auto it = open_.find(h);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+int PosixFileSystem::look(const std::string& path, bool no_follow, struct stat* st) {
+  if (const struct stat* known = names_.known(path)) {
+    *st = *known;
+    return kDosOk;
+  }
+  const int r = no_follow ? ::lstat(path.c_str(), st) : ::stat(path.c_str(), st);
+  if (r != 0) return dos_error(errno);
+  // A link's target is not what its name says of it.
+  if (!no_follow || !S_ISLNK(st->st_mode)) names_.know(path, *st);
+  return kDosOk;
+}
+
 uint32_t PosixFileSystem::remember_time(const timespec& mtime) {
   const uint32_t packed = pack_local_time(mtime.tv_sec);
   times_read_[packed] = mtime;
@@ -73,10 +101,12 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   const size_t cut = pattern.find_last_of("\\/");
   const std::string_view dir_part = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
   const std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-  const std::string dir = names_.resolve(dir_part).path();
   // A wildcard wants every entry, which a racy listing may lack; one name
-  // is answered from the listing.
+  // is answered from the listing. A search for every entry starts new work
+  // that sees the folders as they are now.
   const bool wild = has_wildcard(name_pattern);
+  if (wild) names_.end_file();
+  const std::string dir = names_.resolve(dir_part).path();
   const bool with_dirs = (mask & kAttrDirectory) != 0;
   std::vector<DirEntry> found;
   auto report = [&](const std::string& dos_name, const std::string& host_name, bool alias) {
@@ -133,7 +163,7 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
 
 int PosixFileSystem::get_attributes(std::string_view path, uint8_t* attr) {
   struct stat st;
-  if (::stat(names_.resolve(path).path().c_str(), &st) != 0) return dos_error(errno);
+  if (const int error = look(names_.resolve(path).path(), false, &st)) return error;
   *attr = attributes_of(st);
   return kDosOk;
 }
@@ -148,6 +178,7 @@ int PosixFileSystem::set_attributes(std::string_view path, uint8_t attr) {
   const bool read_only = (mode & S_IWUSR) == 0;
   if (read_only == ((attr & kAttrReadOnly) != 0)) return kDosOk;
   const mode_t wanted = read_only ? (mode | S_IWUSR) : (mode & ~mode_t{0222});
+  names_.forget_known(p);
   if (::chmod(p.c_str(), wanted) != 0) return dos_error(errno);
   return kDosOk;
 }
@@ -156,21 +187,32 @@ int PosixFileSystem::may_write(std::string_view path, bool* allowed) {
   *allowed = false;
   const std::string p = names_.resolve(path).path();
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return dos_error(errno);
+  if (const int error = look(p, false, &st)) return error;
   // The process's own files answer to their read-only attribute instead.
-  *allowed = st.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0;
+  // A work file made in this file's work has told who that is.
+  if (euid_file_ == 0 || euid_file_ != names_.file_serial()) {
+    euid_ = ::geteuid();
+    euid_file_ = names_.file_serial();
+  }
+  *allowed = st.st_uid == euid_ || ::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0;
   return kDosOk;
 }
 
 int PosixFileSystem::open_read(std::string_view path, Handle* h) {
   *h = kNoHandle;
-  const int fd = ::open(names_.resolve(path).path().c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string p = names_.resolve(path).path();
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return dos_error(errno);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool seen = ::fstat(fd, &st) == 0;
+  if (seen && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
+  OpenFile& f = open_.insert_or_assign(fd, OpenFile{}).first->second;
+  f.path = p;
+  if (seen) f.st = st;
+  f.file = names_.file_serial();
   *h = fd;
   return kDosOk;
 }
@@ -185,36 +227,65 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   // file, a link or a FIFO, is neither opened nor followed.
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? kDosFileExists : dos_error(errno);
-  names_.note_change(p, true);
+  names_.note_added(p, true);
+  OpenFile& f = open_.insert_or_assign(fd, OpenFile{}).first->second;
+  f.path = p;
+  f.file = names_.file_serial();
+  f.made = true;
   *h = fd;
   return kDosOk;
 }
 
 // A transfer that stops early after moving some bytes is a short count; an
-// error counts only when nothing moved.
+// error counts only when nothing moved. A regular file read short has met
+// its end: in one file's work that end stands, and so does the first block
+// read, which a stamper that walks the module's front again gets from here.
 int PosixFileSystem::read(Handle h, void* buf, size_t n, size_t* got) {
+  OpenFile* f = open_file(h);
+  const bool regular = f != nullptr && f->st && S_ISREG(f->st->st_mode);
+  auto* out = static_cast<char*>(buf);
   size_t done = 0;
+  if (f != nullptr && stands(*f)) {
+    if (f->pos < f->first.size()) {
+      done = std::min(n, static_cast<size_t>(f->first.size() - f->pos));
+      std::memcpy(out, f->first.data() + f->pos, done);
+      f->pos += done;
+    }
+    if (f->pos >= f->end_at) n = done;
+  }
   int status = kDosOk;
+  const uint64_t from = f != nullptr ? f->pos : 0;
   while (done < n) {
-    const ssize_t r = ::read(h, static_cast<char*>(buf) + done, n - done);
+    const ssize_t r = f != nullptr ? ::pread(h, out + done, n - done, static_cast<off_t>(f->pos))
+                                   : ::read(h, out + done, n - done);
     if (r > 0) {
       done += static_cast<size_t>(r);
+      if (f != nullptr) f->pos += static_cast<uint64_t>(r);
+      if (regular) {
+        if (done < n && f->pos < f->end_at) f->end_at = f->pos;
+        if (done < n) break;
+      }
     } else if (r < 0 && errno == EINTR) {
       continue;
     } else {
+      if (r == 0 && f != nullptr) f->end_at = f->pos;
       if (r < 0 && done == 0) status = errno == EBADF ? kDosInvalidHandle : kDosReadFault;
       break;
     }
+  }
+  if (f != nullptr && from == 0 && f->first.empty() && stands(*f) && f->pos > 0 && f->pos <= kFirstBlockKept) {
+    f->first.assign(out, out + f->pos);
   }
   *got = done;
   return status;
 }
 
-int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
+int PosixFileSystem::write_at(Handle h, OpenFile* f, const void* buf, size_t n, uint64_t at, size_t* put) {
   size_t done = 0;
   int status = kDosOk;
   while (done < n) {
-    const ssize_t r = ::write(h, static_cast<const char*>(buf) + done, n - done);
+    const ssize_t r = f != nullptr ? ::pwrite(h, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(at + done))
+                                   : ::write(h, static_cast<const char*>(buf) + done, n - done);
     if (r > 0) {
       done += static_cast<size_t>(r);
     } else if (r < 0 && errno == EINTR) {
@@ -229,8 +300,8 @@ int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
   // A large file's data starts for the disk while the rest is still being
   // written, so that the flush at the end waits for less. Only a hint: the
   // flush alone makes the file durable.
-  if (done > 0) {
-    uint64_t& unsent = unsent_[h];
+  if (done > 0 && f != nullptr) {
+    uint64_t& unsent = f->unsent;
     unsent += done;
     if (unsent >= kWriteBehind) {
       ::sync_file_range(h, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -241,18 +312,108 @@ int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
   return status;
 }
 
+// What was kept back goes to the file; a piece that cannot be written
+// whole is a write fault.
+int PosixFileSystem::send_gathered(Handle h, OpenFile& f) {
+  if (f.failed != kDosOk || f.gathered.empty()) return f.failed;
+  size_t put = 0;
+  const int error = write_at(h, &f, f.gathered.data(), f.gathered.size(), f.gathered_at, &put);
+  const bool whole = put == f.gathered.size();
+  f.gathered.clear();
+  if (error != kDosOk) f.failed = error;
+  if (error == kDosOk && !whole) f.failed = kDosWriteFault;
+  return f.failed;
+}
+
+// A file made in this file's work is written by it alone: its small writes
+// are kept back, and one that falls on bytes kept back changes them there,
+// until a write that does not fit, a flush or the close sends them. A
+// failed write then shows there.
+int PosixFileSystem::write(Handle h, const void* buf, size_t n, size_t* put) {
+  OpenFile* f = open_file(h);
+  *put = 0;
+  if (f != nullptr && f->made && stands(*f) && n < kGatheredPiece) {
+    std::vector<uint8_t>& g = f->gathered;
+    const bool joins = !g.empty() && f->pos >= f->gathered_at && f->pos <= f->gathered_at + g.size() &&
+                       f->pos + n - f->gathered_at <= kGathered;
+    if (!joins) {
+      if (const int error = send_gathered(h, *f)) return error;
+      g.reserve(kGathered);
+      f->gathered_at = f->pos;
+    }
+    const size_t from = static_cast<size_t>(f->pos - f->gathered_at);
+    const auto* bytes = static_cast<const uint8_t*>(buf);
+    const size_t over = std::min(n, g.size() - from);
+    std::memcpy(g.data() + from, bytes, over);
+    g.insert(g.end(), bytes + over, bytes + n);
+    f->pos += n;
+    f->extent = std::max(f->extent, f->pos);
+    *put = n;
+    return kDosOk;
+  }
+  if (f != nullptr && f->failed != kDosOk) return f->failed;
+  // What was kept back and lies just before this write goes with it.
+  if (f != nullptr && !f->gathered.empty() && f->gathered_at + f->gathered.size() == f->pos) {
+    const size_t kept = f->gathered.size();
+    iovec pieces[2] = {{f->gathered.data(), kept}, {const_cast<void*>(buf), n}};
+    ssize_t r;
+    do {
+      r = ::pwritev(h, pieces, 2, static_cast<off_t>(f->gathered_at));
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || static_cast<size_t>(r) < kept) {
+      f->gathered.clear();
+      f->failed = r < 0 && errno == EBADF ? kDosInvalidHandle : kDosWriteFault;
+      return f->failed;
+    }
+    f->gathered.clear();
+    f->unsent += static_cast<size_t>(r);
+    const size_t first = static_cast<size_t>(r) - kept;
+    f->pos += first;
+    f->extent = std::max(f->extent, f->pos);
+    size_t rest = 0;
+    const int status = first == n ? kDosOk : write_at(h, f, static_cast<const char*>(buf) + first, n - first, f->pos, &rest);
+    f->pos += rest;
+    f->extent = std::max(f->extent, f->pos);
+    *put = first + rest;
+    return first > 0 ? kDosOk : status;
+  }
+  if (f != nullptr) {
+    if (const int error = send_gathered(h, *f)) return error;
+  }
+  const int status = write_at(h, f, buf, n, f != nullptr ? f->pos : 0, put);
+  if (f != nullptr) {
+    f->pos += *put;
+    f->extent = std::max(f->extent, f->pos);
+  }
+  return status;
+}
+
 int PosixFileSystem::seek(Handle h, uint64_t pos) {
+  if (OpenFile* f = open_file(h); f != nullptr && pos <= uint64_t{INT64_MAX}) {
+    f->pos = pos;
+    return kDosOk;
+  }
   return ::lseek(h, static_cast<off_t>(pos), SEEK_SET) < 0 ? dos_error(errno) : kDosOk;
 }
 
 int PosixFileSystem::tell(Handle h, uint64_t* pos) {
+  if (const OpenFile* f = open_file(h)) {
+    *pos = f->pos;
+    return kDosOk;
+  }
   const off_t at = ::lseek(h, 0, SEEK_CUR);
   if (at < 0) return dos_error(errno);
   *pos = static_cast<uint64_t>(at);
   return kDosOk;
 }
 
+// A module's size as it was opened, in its file's work: a change while it is
+// stamped is seen by the copy that reads it.
 int PosixFileSystem::size(Handle h, uint64_t* size) {
+  if (const OpenFile* f = open_file(h); f != nullptr && stands(*f) && (f->made || f->st)) {
+    *size = f->made ? f->extent : static_cast<uint64_t>(f->st->st_size);
+    return kDosOk;
+  }
   struct stat st;
   if (::fstat(h, &st) != 0) return dos_error(errno);
   *size = static_cast<uint64_t>(st.st_size);
@@ -260,17 +421,30 @@ int PosixFileSystem::size(Handle h, uint64_t* size) {
 }
 
 int PosixFileSystem::flush(Handle h) {
-  unsent_.erase(h);
+  if (OpenFile* f = open_file(h)) {
+    if (const int error = send_gathered(h, *f)) return error;
+    f->unsent = 0;
+  }
   return ::fsync(h) != 0 ? dos_error(errno) : kDosOk;
 }
 
 int PosixFileSystem::close(Handle h) {
-  unsent_.erase(h);
+  int sent = kDosOk;
+  if (auto it = open_.find(h); it != open_.end()) {
+    sent = send_gathered(h, it->second);
+    if (it->second.st && stands(it->second)) names_.know(it->second.path, *it->second.st);
+    open_.erase(it);
+  }
   // After EINTR the descriptor is gone all the same.
-  return (::close(h) != 0 && errno != EINTR) ? dos_error(errno) : kDosOk;
+  const int closed = (::close(h) != 0 && errno != EINTR) ? dos_error(errno) : kDosOk;
+  return sent != kDosOk ? sent : closed;
 }
 
 int PosixFileSystem::get_time(Handle h, uint32_t* packed) {
+  if (const OpenFile* f = open_file(h); f != nullptr && f->st && stands(*f)) {
+    *packed = remember_time(f->st->st_mtim);
+    return kDosOk;
+  }
   struct stat st;
   if (::fstat(h, &st) != 0) return dos_error(errno);
   *packed = remember_time(st.st_mtim);
@@ -278,6 +452,10 @@ int PosixFileSystem::get_time(Handle h, uint32_t* packed) {
 }
 
 int PosixFileSystem::set_time(Handle h, uint32_t packed) {
+  // Written data would stamp the time again.
+  if (OpenFile* f = open_file(h)) {
+    if (const int error = send_gathered(h, *f)) return error;
+  }
   timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
   if (auto it = times_read_.find(packed); it != times_read_.end()) {
     times[1] = it->second;
@@ -290,8 +468,30 @@ int PosixFileSystem::set_time(Handle h, uint32_t packed) {
 int PosixFileSystem::take_owner_of(Handle work, Handle model) {
   struct stat have;
   struct stat st;
-  if (::fstat(work, &have) != 0 || ::fstat(model, &st) != 0) return dos_error(errno);
-  return give_owner_and_mode(work, have, st);
+  const OpenFile* m = open_file(model);
+  if (m != nullptr && m->st && stands(*m)) {
+    st = *m->st;
+  } else if (::fstat(model, &st) != 0) {
+    return dos_error(errno);
+  }
+  OpenFile* w0 = open_file(work);
+  if (w0 != nullptr) {
+    if (const int error = send_gathered(work, *w0)) return error;
+  }
+  if (::fstat(work, &have) != 0) return dos_error(errno);
+  // The process's user owns what it has just made.
+  if (w0 != nullptr && w0->made && stands(*w0)) {
+    euid_ = have.st_uid;
+    euid_file_ = names_.file_serial();
+  }
+  const int error = give_owner_and_mode(work, have, st);
+  // Of the same owner, the work file has now exactly the mode given.
+  OpenFile* w = open_file(work);
+  if (error == kDosOk && w != nullptr && have.st_uid == st.st_uid && have.st_gid == st.st_gid) {
+    have.st_mode = static_cast<mode_t>((have.st_mode & ~mode_t{07777}) | work_mode(st));
+    w->st = have;
+  }
+  return error;
 }
 
 int PosixFileSystem::remove(std::string_view path) {
@@ -300,6 +500,7 @@ int PosixFileSystem::remove(std::string_view path) {
   if (::lstat(p.c_str(), &st) != 0) return dos_error(errno);
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
+  names_.forget_known(p);
   if (::unlink(p.c_str()) != 0) return dos_error(errno);
   names_.note_change(p, false);
   return kDosOk;
@@ -324,6 +525,7 @@ int PosixFileSystem::link(std::string_view existing, std::string_view new_name) 
   const std::string to = new_name_path(names_.resolve(new_name, true));
   if (to.empty()) return kDosAccessDenied;
   if (::link(from.c_str(), to.c_str()) != 0) return dos_error(errno);
+  names_.forget_known(from);  // its count of links changed
   names_.note_change(to, true);
   return kDosOk;
 }
@@ -333,7 +535,7 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   const std::string work_path = names_.resolve(work).path();
   const HostPath model_path = names_.resolve(model);
   struct stat st;
-  if (::stat(model_path.path().c_str(), &st) != 0) return dos_error(errno);
+  if (const int error = look(model_path.path(), false, &st)) return error;
   const HostPath target_path = names_.resolve(target, true);
   const std::string new_name = target_path.found ? target_path.name : names_.stamped_name(target_path, model_path);
   if (new_name.empty()) return kDosAccessDenied;
@@ -341,14 +543,19 @@ int PosixFileSystem::take_place(std::string_view work, std::string_view target,
   // Given already before the flush, as a rule; checked, as the module may
   // have changed hands since.
   struct stat have;
-  if (::lstat(work_path.c_str(), &have) != 0 || !owned_as(have, st)) {
+  const bool owned = look(work_path, true, &have) == kDosOk && owned_as(have, st);
+  if (!owned) {
+    names_.forget_known(work_path);
     if (int error = take_owner_and_mode(work_path, st)) return error;
   }
   const int error = target_path.found ? (::rename(work_path.c_str(), new_path.c_str()) != 0 ? dos_error(errno) : kDosOk)
                                       : rename_no_replace(work_path, new_path);
   if (error == kDosOk) {
     names_.note_change(work_path, false);
-    if (!target_path.found) names_.note_change(new_path, true);
+    if (!target_path.found) names_.note_added(new_path, true);
+    names_.forget_known(new_path);
+    // The module's name is the work file's now.
+    if (owned) names_.know(new_path, have);
   }
   return error;
 }
@@ -392,7 +599,7 @@ int PosixFileSystem::remove_tree(std::string_view path) {
 
 int PosixFileSystem::identify(std::string_view path, FileId* id) {
   struct stat st;
-  if (::stat(names_.resolve(path).path().c_str(), &st) != 0) return dos_error(errno);
+  if (const int error = look(names_.resolve(path).path(), false, &st)) return error;
   *id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return kDosOk;
 }

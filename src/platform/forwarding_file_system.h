@@ -31,6 +31,8 @@ class ForwardingFileSystem : public FileSystem {
   int get_time(Handle h, uint32_t* packed) override { return inner_.get_time(h, packed); }
   int set_time(Handle h, uint32_t packed) override { return inner_.set_time(h, packed); }
   int take_owner_of(Handle work, Handle model) override { return inner_.take_owner_of(work, model); }
+  void begin_file() override { inner_.begin_file(); }
+  void end_file() override { inner_.end_file(); }
   int remove(std::string_view path) override { return inner_.remove(path); }
   int rename(std::string_view from, std::string_view to) override { return inner_.rename(from, to); }
   int link(std::string_view existing, std::string_view new_name) override { return inner_.link(existing, new_name); }

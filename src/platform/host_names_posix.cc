@@ -60,11 +60,11 @@ bool HostNames::has_pins(const std::string& host_dir) {
 }
 
 Listing* HostNames::read_listing(const std::string& host_dir, const struct stat& st) {
+  // The old listing goes first: a folder of many thousand names is not
+  // held twice.
+  listings_.erase(host_dir);
   std::vector<DirectoryNames::Entry> entries;
-  if (!read_entries(host_dir, &entries)) {
-    listings_.erase(host_dir);
-    return nullptr;
-  }
+  if (!read_entries(host_dir, &entries)) return nullptr;
   spelling_indexes_.erase(host_dir);  // the listing answers from now on
   Listing fresh{{}, DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
   take_stamps(&fresh, st);
@@ -72,13 +72,10 @@ Listing* HostNames::read_listing(const std::string& host_dir, const struct stat&
 }
 
 const SpellingIndex* HostNames::spelling_index_of(const std::string& host_dir) {
-  struct stat st;
-  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
-  if (auto it = spelling_indexes_.find(host_dir); it != spelling_indexes_.end() && stamps_match(it->second, st)) {
-    return &it->second;
-  }
+  if (!look_at(host_dir)) return nullptr;
+  if (auto it = spelling_indexes_.find(host_dir); it != spelling_indexes_.end()) return &it->second;
   SpellingIndex index;
-  if (!read_spelling_index(host_dir, st, &index)) {
+  if (!read_spelling_index(host_dir, directories_[host_dir].st, &index)) {
     spelling_indexes_.erase(host_dir);
     return nullptr;
   }
@@ -114,17 +111,84 @@ void HostNames::forget_resolved_paths_by(const std::string& host_name) {
   }
 }
 
-Listing* HostNames::listing_of(const std::string& host_dir, bool fresh) {
+namespace {
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool not_after(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+}  // namespace
+
+void HostNames::forget_directory(const std::string& host_dir) {
+  listings_.erase(host_dir);
+  spelling_indexes_.erase(host_dir);
+  auto& all = resolved_paths_;
+  for (auto it = all.begin(); it != all.end();) it = it->second.dir == host_dir ? all.erase(it) : std::next(it);
+  known_.clear();
+}
+
+// The host stamps a directory's times from the clock as it changes it, so
+// times no later than the clock read after this process's last change
+// there, on the same directory, are of that change (or of one made before
+// it, which the listing entered after it could not tell from its own, as
+// with any look between changes).
+bool HostNames::look_at(const std::string& host_dir) {
+  DirectoryState& d = directories_[host_dir];
+  if (in_file_ && d.file == file_) return true;
   struct stat st;
-  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
-  DirectoryLook& look = last_look_;
-  look.dir = host_dir;
-  look.st = st;
-  ++look.serial;
-  if (auto it = listings_.find(host_dir); !fresh && it != listings_.end() && stamps_match(it->second, st)) {
-    return &it->second;
+  if (::stat(host_dir.c_str(), &st) != 0) {
+    forget_directory(host_dir);
+    directories_.erase(host_dir);
+    return false;
   }
-  return read_listing(host_dir, st);
+  const bool changed = d.seen && (d.st.st_dev != st.st_dev || d.st.st_ino != st.st_ino || !same_time(d.st.st_mtim, st.st_mtim) ||
+                                   !same_time(d.st.st_ctim, st.st_ctim));
+  if (changed) {
+    const bool own = d.changed_here && d.st.st_dev == st.st_dev && d.st.st_ino == st.st_ino &&
+                     not_after(st.st_mtim, d.changed_until) && not_after(st.st_ctim, d.changed_until);
+    if (!own) {
+      forget_directory(host_dir);
+    } else if (auto it = listings_.find(host_dir); it != listings_.end()) {
+      take_stamps(&it->second, st);
+    }
+  }
+  d.st = st;
+  d.seen = true;
+  d.look = ++looks_;
+  d.file = in_file_ ? file_ : 0;
+  d.changed_here = false;
+  return true;
+}
+
+Listing* HostNames::listing_of(const std::string& host_dir, bool fresh) {
+  if (!look_at(host_dir)) {
+    listings_.erase(host_dir);
+    return nullptr;
+  }
+  if (auto it = listings_.find(host_dir); !fresh && it != listings_.end()) return &it->second;
+  return read_listing(host_dir, directories_[host_dir].st);
+}
+
+void HostNames::begin_file() {
+  ++file_;
+  in_file_ = true;
+  known_.clear();
+}
+
+void HostNames::end_file() {
+  in_file_ = false;
+  known_.clear();
+}
+
+const struct stat* HostNames::known(const std::string& host_path) const {
+  if (!in_file_) return nullptr;
+  auto it = known_.find(host_path);
+  return it == known_.end() ? nullptr : &it->second;
+}
+
+void HostNames::know(const std::string& host_path, const struct stat& st) {
+  if (in_file_) known_.insert_or_assign(host_path, st);
 }
 
 // The host entry `component` names inside `dir`: the exact spelling, else
@@ -134,14 +198,23 @@ Listing* HostNames::listing_of(const std::string& host_dir, bool fresh) {
 // name missing from a listing that is only racy can be taken as missing.
 HostNames::Match HostNames::match_component(const std::string& dir, std::string_view component, bool for_new) {
   struct stat st;
-  if (::lstat(join_host_path(dir, component).c_str(), &st) == 0) return {std::string(component), true, {}};
-  Match out{std::string(component), false, dos_upper(component)};
+  const std::string name(component);
+  // In a file's work the listing, looked at once, answers without a call.
+  Listing* listing = nullptr;
+  const bool trusted = in_file_ && component != "." && component != "..";
+  if (trusted) listing = listing_of(listing_dir(dir), false);
+  if (listing != nullptr ? listing->names.has(name) : ::lstat(join_host_path(dir, component).c_str(), &st) == 0) {
+    return {name, true, {}};
+  }
+  Match out{name, false, dos_upper(component)};
   const std::string key = dos_upper(component);
-  Listing* listing = listing_of(listing_dir(dir), false);
+  if (listing == nullptr) listing = listing_of(listing_dir(dir), false);
   for (int attempt = 0; listing != nullptr; ++attempt) {
     const std::string* hit = listing->names.aliased(key);
     if (hit == nullptr) hit = listing->names.first_spelling(key);
-    if (hit != nullptr && ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0) return {*hit, true, {}};
+    if (hit != nullptr && ((trusted && attempt == 0) || ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0)) {
+      return {*hit, true, {}};
+    }
     if (attempt == 1 || (hit == nullptr && (for_new || !listing->racy))) break;
     listing = listing_of(listing_dir(dir), true);
   }
@@ -158,36 +231,39 @@ HostNames::Match HostNames::match_component(const std::string& dir, std::string_
   return out;
 }
 
-void HostNames::note_change(const std::string& host_path, bool added) {
+void HostNames::note_change(const std::string& host_path, bool added) { enter_change(host_path, added, -1); }
+
+void HostNames::note_added(const std::string& host_path, bool shown) { enter_change(host_path, true, shown ? 1 : 0); }
+
+// `shown` is 1 or 0 when known, else -1.
+void HostNames::enter_change(const std::string& host_path, bool added, int shown) {
   const size_t slash = host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  // The paths this change leaves as they read stand with the directory's
-  // new times.
+  // The paths this change leaves as they read stand as they are.
   forget_resolved_paths_by(name);
-  struct stat st;
-  const bool dir_seen = ::stat(dir.c_str(), &st) == 0;
-  if (dir_seen) {
-    DirectoryTimes now;
-    take_stamps(&now, st);
-    for (auto& [key, resolved] : resolved_paths_) {
-      if (resolved.dir == dir) static_cast<DirectoryTimes&>(resolved) = now;
-    }
+  known_.erase(host_path);
+  spelling_indexes_.erase(dir);
+  if (auto d = directories_.find(dir); d != directories_.end()) {
+    d->second.changed_here = true;
+    clock_gettime(CLOCK_REALTIME, &d->second.changed_until);
   }
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;
   Listing& l = it->second;
-  struct stat entry;
-  if (!dir_seen || (added && ::lstat(host_path.c_str(), &entry) != 0)) {
-    listings_.erase(it);
-    return;
+  if (added && shown < 0) {
+    struct stat entry;
+    if (::lstat(host_path.c_str(), &entry) != 0) {
+      listings_.erase(it);
+      return;
+    }
+    shown = is_shown(entry) ? 1 : 0;
   }
   if (added) {
-    l.names.add(name, is_shown(entry));
+    l.names.add(name, shown == 1);
   } else {
     l.names.remove(name);
   }
-  take_stamps(&l, st);
 }
 
 std::string HostNames::reported_name(const std::string& dir, const std::string& host_name) {
@@ -228,6 +304,8 @@ void HostNames::forget_listings() {
   forget_resolved_paths();
   listings_.clear();
   spelling_indexes_.clear();
+  directories_.clear();
+  known_.clear();
 }
 
 std::string HostNames::share_aliases() { return share_alias_tables(alias_tables()); }
@@ -252,24 +330,23 @@ HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
   // A name about to be made reads as any other while it names an entry.
   auto& cache = resolved_paths_;
   const std::string key(dos_path);
-  struct stat st;
   if (auto it = cache.find(key); it != cache.end()) {
-    if (::stat(it->second.dir.c_str(), &st) == 0 && stamps_match(it->second, st)) {
-      return it->second.path;
+    const std::string dir = it->second.dir;
+    // A look that finds another program's change drops the path.
+    if (look_at(dir)) {
+      if (auto again = cache.find(key); again != cache.end()) return again->second.path;
     }
-    cache.erase(it);
   }
   if (for_new) return resolve_uncached(dos_path, true);
-  const uint64_t looks_before = last_look_.serial;
+  const uint64_t looks_before = looks_;
   HostPath out = resolve_uncached(dos_path, false);
   const std::string dir = listing_dir(out.dir);
-  const DirectoryLook& look = last_look_;
-  const bool looked = look.serial != looks_before && look.dir == dir;
-  if (looked) st = look.st;
-  if (out.found && !out.name.empty() && (looked || ::stat(dir.c_str(), &st) == 0)) {
+  // A look the lookup has just taken stands for the path it resolved.
+  auto looked = directories_.find(dir);
+  const bool just_looked = looked != directories_.end() && looked->second.look > looks_before;
+  if (out.found && !out.name.empty() && (just_looked || look_at(dir))) {
     if (cache.size() >= kMostResolvedPaths) cache.clear();
     ResolvedPath r;
-    take_stamps(&r, st);
     r.path = out;
     r.dir = dir;
     for (std::string_view component : dos_path_components(without_drive(dos_path))) {

@@ -55,8 +55,28 @@ class HostNames {
   std::string share_aliases();
 
   // Enters a change the program made (`added`, or taken away) into the
-  // listing of its directory.
+  // listing of its directory. An entry added is looked at for whether the
+  // search shows it, unless the caller knows (`shown`).
   void note_change(const std::string& host_path, bool added);
+  void note_added(const std::string& host_path, bool shown);
+
+  // One file's work: from begin_file() to the next one, or to end_file(),
+  // each directory is looked at once, at its first use, and what was read
+  // of it stands but for this process's own changes, which are entered as
+  // they are made. A change another program made is thus seen at the next
+  // file. Outside a file's work every lookup looks at its directory.
+  void begin_file();
+  void end_file();
+  bool in_file() const { return in_file_; }
+  // The number of the file's work under way; 0 outside one.
+  uint64_t file_serial() const { return in_file_ ? file_ : 0; }
+
+  // What a file that this process opened, or gave its owner and mode, was
+  // like while this file's work lasts; nullptr when nothing is known.
+  const struct stat* known(const std::string& host_path) const;
+  void know(const std::string& host_path, const struct stat& st);
+  // After a change of the file's mode or owner.
+  void forget_known(const std::string& host_path) { known_.erase(host_path); }
 
   // What the search reports `host_name` in `dir` as; "" when nothing.
   std::string reported_name(const std::string& dir, const std::string& host_name);
@@ -79,19 +99,23 @@ class HostNames {
   Listing* listing_of(const std::string& host_dir, bool fresh);
 
  private:
-  // A path resolved, with the times of the directory it ends in.
-  struct ResolvedPath : DirectoryTimes {
+  // A path resolved; it stands while the directory it ends in stands.
+  struct ResolvedPath {
     HostPath path;
-    std::string dir;                      // the directory whose times these are
+    std::string dir;                      // the directory it ends in
     std::vector<std::string> components;  // of the DOS path, in upper case
     std::string alias_initials;           // the first letters of its aliases
   };
-  // The last look at a directory's times, which a lookup that has just made
-  // it takes for the path it resolved instead of looking again.
-  struct DirectoryLook {
-    std::string dir;
+  // The last look at a directory, and whether this process changed it
+  // since: a change of its times up to `changed_until` is then taken for
+  // the process's own.
+  struct DirectoryState {
     struct stat st {};
-    uint64_t serial = 0;
+    bool seen = false;
+    uint64_t look = 0;  // the number of the look
+    uint64_t file = 0;  // the file's work it was looked at in; 0 for none
+    bool changed_here = false;
+    timespec changed_until{};
   };
   struct Match {
     std::string name;
@@ -99,6 +123,11 @@ class HostNames {
     std::string new_name;
   };
 
+  // Looks at the directory (once a file's work) and drops what is known of
+  // it when another program changed it; false when it cannot be looked at.
+  bool look_at(const std::string& host_dir);
+  void forget_directory(const std::string& host_dir);
+  void enter_change(const std::string& host_path, bool added, int shown);
   HostPath resolve_uncached(std::string_view dos_path, bool for_new);
   Match match_component(const std::string& dir, std::string_view component, bool for_new);
   Listing* read_listing(const std::string& host_dir, const struct stat& st);
@@ -120,7 +149,11 @@ class HostNames {
   // directory's times (one made in the same clock tick can go unseen, as
   // between any lookup and its use).
   std::unordered_map<std::string, ResolvedPath> resolved_paths_;
-  DirectoryLook last_look_;
+  std::unordered_map<std::string, DirectoryState> directories_;
+  std::unordered_map<std::string, struct stat> known_;
+  uint64_t looks_ = 0;  // counts the looks at directories
+  uint64_t file_ = 0;   // counts the files' work begun
+  bool in_file_ = false;
 };
 
 }  // namespace plix

@@ -113,7 +113,6 @@ class MainBlock {
     for (const std::string& operand : operands) {
       if (operand.size() > kHostPathMax) refuse_long_path(con_, operand);
     }
-    find_archivers();
     write_notices();
 
     for (const std::string& operand : operands) process_operand(operand);
@@ -149,7 +148,11 @@ class MainBlock {
     }
   }
 
+  // At the first file that may be an archive: a run without one never
+  // searches. The search shows nothing.
   void find_archivers() {
+    if (archivers_searched_) return;
+    archivers_searched_ = true;
     const std::string path = host_.process.path_variable();
     for (size_t a = 0; a < kArchiverCount; ++a) {
       ArchiverLocation& location = archivers_[a];
@@ -364,6 +367,7 @@ class MainBlock {
   // archive that is not packed again was stamped in vain, and the archive
   // counts as not stamped.
   FileOutcome process_archive(ModuleJob& job, ExitLevel* level, bool* archive) {
+    find_archivers();
     ArchiveJob archive_job{job, ArchiverJob{fs_, con_, host_.process, options_, archivers_}, heap_};
     const ArchiveResult result = check_archive(archive_job);
     if (result.no_more_archives) archives_enabled_ = false;
@@ -413,6 +417,7 @@ class MainBlock {
   bool archives_enabled_ = true;
   StampLines lines_;
   ArchiverLocations archivers_;
+  bool archivers_searched_ = false;
   std::string config_name_ = kDefaultConfigName;
   bool config_found_ = true;
   std::vector<std::string> missing_configs_;  // @ files that were not there

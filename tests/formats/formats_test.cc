@@ -36,7 +36,8 @@ TEST(Formats, EachStamperKnowsItsOwnSignatureOnly) {
 TEST(Formats, OnlyXmAndItWriteTheWholeModule) {
   for (size_t t = 0; t < kModuleTypeCount; ++t) {
     const Stamper& stamper = stamper_for(static_cast<ModuleType>(t));
-    EXPECT_EQ(stamper.wants_module_closed, t == kXm) << kModuleTypes[t].keyword;
+    // Each reads its module through the handle recognition opened.
+    EXPECT_FALSE(stamper.wants_module_closed) << kModuleTypes[t].keyword;
     EXPECT_EQ(stamper.after_stamp == AfterStamp::kReplace, t == kXm || t == kIt) << kModuleTypes[t].keyword;
   }
 }

@@ -697,8 +697,9 @@ TEST(XmStamper, EveryWriteCutShortLeavesTheModule) {
 
 // No other part of a run seeks, tells or asks a size, so each such call is
 // the stamper's: the module is read where the window it is read through
-// does not reach (behind sample data the scan passes over, back at the
-// first instrument for the copy), the module and work file sizes are
+// does not reach (from its first byte again, behind sample data the scan
+// passes over, back at the first instrument for the copy), the module and
+// work file sizes are
 // compared, and the grown count is written at its place. Positions are
 // kept, never asked for.
 TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
@@ -708,7 +709,7 @@ TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
     const char* what;
     int count;  // in a clean run
   };
-  const std::vector<Calls> cases = {{FsOp::kSeek, "seek", 3}, {FsOp::kTell, "tell", 0}, {FsOp::kSize, "size", 2}};
+  const std::vector<Calls> cases = {{FsOp::kSeek, "seek", 4}, {FsOp::kTell, "tell", 0}, {FsOp::kSize, "size", 2}};
   for (const Calls& c : cases) {
     {
       Sandbox box;
@@ -723,16 +724,11 @@ TEST(XmStamper, EverySeekTellOrSizeFailingLeavesTheModule) {
   }
 }
 
-TEST(XmStamper, ReopeningOrCreatingTheWorkFileFails) {
+TEST(XmStamper, CreatingTheWorkFileFails) {
   const Bytes module = failure_module();
   const CleanRun clean = clean_run(module);
-  {
-    // Recognition opens the module, then the stamper opens it again.
-    ASSERT_EQ(clean.opens, clean.config_opens + 2);
-    Sandbox box;
-    box.fs.fail_call(FsOp::kOpen, 2, kDosAccessDenied, "SONG.XM");
-    expect_untouched(box, stamp(box, module, 2), module, "reopen");
-  }
+  // The stamper reads the module through the handle recognition opened.
+  ASSERT_EQ(clean.opens, clean.config_opens + 1);
   {
     Sandbox box;
     box.fs.fail_call(FsOp::kCreate, 1, kDosAccessDenied, "PLIX$$$.TMP");

@@ -594,6 +594,43 @@ TEST_F(PosixFileSystemTest, ALookupFollowsEveryChangeOfTheDirectory) {
   EXPECT_EQ(content(fs, dir.path("box/BALLZ.BAK")), "ballz");
 }
 
+// In one file's work a folder is looked at once, at its first use, and the
+// program's own changes are entered as they are made; another program's
+// change, made after the program's last one, is seen from the next file's
+// work on: added, removed, or a name given to another file.
+TEST_F(PosixFileSystemTest, AFilesWorkSeesAnotherProgramsChangeAtTheNextFile) {
+  dir.mkdir("box");
+  dir.write("box/one.mod", "one");
+  dir.write("box/three.mod", "three");
+  const std::string one = dir.path("box/ONE.MOD");
+  const std::string work = dir.path("box/PLIX$$$.TMP");
+  fs.begin_file();
+  EXPECT_EQ(content(fs, one), "one");
+  ASSERT_EQ(write_file(fs, work, "stamped"), kDosOk);
+  ASSERT_EQ(fs.take_place(work, one, one), kDosOk);
+  EXPECT_EQ(content(fs, one), "stamped");
+  FileId stamped;
+  ASSERT_EQ(fs.identify(one, &stamped), kDosOk);
+  EXPECT_EQ(stamped.inode, dir.stat("box/one.mod").st_ino);
+
+  // Another program, in a later clock tick.
+  dir.write("box/two.mod", "two");
+  ASSERT_EQ(::unlink(dir.path("box/one.mod").c_str()), 0);
+  ASSERT_EQ(::rename(dir.path("box/three.mod").c_str(), dir.path("box/one.mod").c_str()), 0);
+  ASSERT_EQ(::unlink(dir.path("box/PLIX$$$.TMP").c_str()), -1);
+  timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+  later[1].tv_sec = std::time(nullptr) + 10;
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path("box").c_str(), later, 0), 0);
+
+  fs.begin_file();
+  EXPECT_EQ(content(fs, dir.path("box/TWO.MOD")), "two");
+  EXPECT_EQ(content(fs, one), "three");
+  EXPECT_EQ(content(fs, dir.path("box/THREE.MOD")), std::string("#").append(std::to_string(kDosFileNotFound)));
+  ASSERT_EQ(fs.identify(one, &stamped), kDosOk);
+  EXPECT_EQ(stamped.inode, dir.stat("box/one.mod").st_ino);
+  EXPECT_EQ(fs.find(dir.path("box/*.MOD"), kMaskFiles).size(), 2u);
+}
+
 TEST_F(PosixFileSystemTest, FindReportsEachNameOnceForTheEntryItStandsFor) {
   dir.write("tune.MOD", "lower");
   dir.write("TUNE.mod", "up");

@@ -213,3 +213,151 @@ TEST(MainBlock, NoPauseLeavesOutEveryPause) {
 
 }  // namespace
 }  // namespace plix::testing
+
+#include "support/faulty_file_system.h"
+
+namespace plix::testing {
+namespace {
+
+// What stamping one more module of a format asks of the file system, call
+// by call: the least its work needs (one open, one read of the whole small
+// module, one write of the stamped one, the steps that put it in place),
+// so that a call added to every file's path shows here. Counted over the
+// in-memory host, as the difference between runs over three modules and
+// over one.
+TEST(MainBlock, EachModuleCostsTheCallsItsWorkNeeds) {
+  struct Case {
+    const char* ext;
+    fixtures::Bytes module;
+    std::vector<std::pair<FsOp, int>> calls;  // every other kind: none
+  };
+  fixtures::S3mSpec s3m;
+  s3m.instrument_names = std::vector<std::string>(4);
+  s3m.sample_length = 4000;
+  fixtures::XmSpec xm;
+  xm.instrument_names = std::vector<std::string>(4);
+  xm.sample_length = 4000;
+  // Every format: the listing's one find is shared; then per module the
+  // module opened and its time read, the work file made, its time and
+  // owner given, flushed, both closed, the module's writability and
+  // read-only state asked, the work file put in its place, the stamped
+  // module's identity noted; and on this host, which keeps an archive
+  // attribute, that attribute cleared before the work and set after it.
+  const std::vector<std::pair<FsOp, int>> common = {
+      {FsOp::kOpen, 1},          {FsOp::kGetTime, 1},       {FsOp::kCreate, 1},    {FsOp::kSetTime, 1},
+      {FsOp::kTakeOwnerOf, 1},   {FsOp::kFlush, 1},         {FsOp::kClose, 2},     {FsOp::kMayWrite, 1},
+      {FsOp::kGetAttributes, 2}, {FsOp::kSetAttributes, 2}, {FsOp::kTakePlace, 1}, {FsOp::kIdentify, 1}};
+  auto with = [&common](std::vector<std::pair<FsOp, int>> own) {
+    own.insert(own.end(), common.begin(), common.end());
+    return own;
+  };
+  // The first read takes the whole small module; the copy that finishes
+  // it reads once more to meet the end and compares where it stands with
+  // the module's size.
+  const std::vector<std::pair<FsOp, int>> copied = {{FsOp::kRead, 2}, {FsOp::kTell, 2}, {FsOp::kSize, 1}};
+  auto plus = [](std::vector<std::pair<FsOp, int>> a, const std::vector<std::pair<FsOp, int>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      // The MOD stamper asks the size for the sample data's end.
+      {"MOD", fixtures::build_mod({}), with(plus(copied, {{FsOp::kWrite, 1}, {FsOp::kSize, 1}}))},
+      {"669", fixtures::build_669({}), with(plus(copied, {{FsOp::kWrite, 1}}))},
+      {"MTM", fixtures::build_mtm({}), with(plus(copied, {{FsOp::kWrite, 1}}))},
+      // The song message: read again from the first byte, the header, the
+      // message chunks and the lines written piece by piece (the host
+      // gathers them).
+      {"ULT", fixtures::build_ult({}), with(plus(copied, {{FsOp::kWrite, 4}, {FsOp::kSeek, 1}, {FsOp::kRead, 3}}))},
+      {"DMF", fixtures::build_dmf({}), with(plus(copied, {{FsOp::kWrite, 5}, {FsOp::kSeek, 1}, {FsOp::kRead, 4}}))},
+      // The front rebuilt and written, the copy going on behind its old end.
+      {"S3M", fixtures::build_s3m(s3m), with(plus(copied, {{FsOp::kWrite, 2}, {FsOp::kSeek, 1}, {FsOp::kRead, 1}}))},
+      // Walked header by header from the first byte, through windows of
+      // the module and gathered writes, the module and work file sizes
+      // compared, the grown count written at its place.
+      {"XM", fixtures::build_xm(xm), with({{FsOp::kRead, 10}, {FsOp::kWrite, 8}, {FsOp::kSeek, 5}, {FsOp::kSize, 2}})},
+  };
+  const std::string config = "MOD a\nMOD b\n669 a\n669 b\nMTM a\nMTM b\nULT a\nULT b\nDMF a\nDMF b\nS3M a\nS3M b\nXM a\nXM b\n";
+  for (const Case& c : cases) {
+    std::array<int, static_cast<size_t>(FsOp::kCount)> counted[2]{};
+    for (const int modules : {1, 3}) {
+      MemoryFileSystem memory;
+      memory.put_file("PLIX.CFG", config);
+      for (int i = 0; i < modules; ++i) memory.put_file(std::string(1, char('A' + i)) + "." + c.ext, c.module);
+      FaultyFileSystem fs(memory);
+      RecordingConsole con;
+      FakeProcess process;
+      Host host{fs, process, con};
+      ASSERT_EQ(run_plix(host, {"*.*"}), 0) << c.ext << "\n" << con.text();
+      ASSERT_EQ(count_of(con.text(), "OK !!"), size_t(modules)) << c.ext << "\n" << con.text();
+      for (size_t op = 0; op < counted[0].size(); ++op) counted[modules == 3][op] = fs.calls(static_cast<FsOp>(op));
+    }
+    std::array<int, static_cast<size_t>(FsOp::kCount)> expected{};
+    for (const auto& [op, n] : c.calls) expected[static_cast<size_t>(op)] += n;
+    for (size_t op = 0; op < expected.size(); ++op) {
+      const int per_module = (counted[1][op] - counted[0][op]) / 2;
+      EXPECT_EQ(per_module, expected[op]) << c.ext << ": calls of kind " << op << " per module";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing
+
+#include "platform/forwarding_file_system.h"
+
+namespace plix::testing {
+namespace {
+
+// The searches a run makes, by pattern.
+class SearchLog : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override {
+    patterns.emplace_back(pattern);
+    return ForwardingFileSystem::find(pattern, mask);
+  }
+  size_t searches_in(const std::string& dir) const {
+    size_t n = 0;
+    for (const std::string& p : patterns) n += dos_upper(p).rfind(dir, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> patterns;
+};
+
+// The archiver programs are looked for along PATH only when the run meets
+// a file that may be an archive, and then once; the output is the same.
+TEST(MainBlock, TheArchiversAreSearchedAtTheFirstFileThatMayBeAnArchive) {
+  for (const bool with_other_file : {false, true}) {
+    MemoryFileSystem memory;
+    ASSERT_EQ(memory.make_dir("BIN"), kDosOk);
+    memory.put_file("PLIX.CFG", "MOD x\n");
+    memory.put_file("A.MOD", fixtures::build_mod({}));
+    memory.put_file("B.MOD", fixtures::build_mod({}));
+    if (with_other_file) {
+      memory.put_file("C.DAT", std::string(9000, 'x'));
+      memory.put_file("D.DAT", std::string(9000, 'y'));
+    }
+    SearchLog fs(memory);
+    RecordingConsole con;
+    FakeProcess process;
+    process.path = "\\BIN";
+    Host host{fs, process, con};
+    run_plix(host, {"*.*"});
+    EXPECT_EQ(count_of(con.text(), "OK !!"), 2u) << con.text();
+    const size_t searched = fs.searches_in("\\BIN");
+    if (with_other_file) {
+      EXPECT_GT(searched, 0u);
+      // Once for the run: a second file that may be an archive asks no more
+      // than one alone.
+      fs.patterns.clear();
+      con.clear();
+      run_plix(host, {"C.DAT"});
+      EXPECT_EQ(fs.searches_in("\\BIN"), searched) << "one search per run";
+    } else {
+      EXPECT_EQ(searched, 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plix::testing

@@ -85,6 +85,8 @@ class FaultyFileSystem : public FileSystem {
   int get_time(Handle h, uint32_t* packed) override;
   int set_time(Handle h, uint32_t packed) override;
   int take_owner_of(Handle work, Handle model) override;
+  void begin_file() override { real_.begin_file(); }
+  void end_file() override { real_.end_file(); }
   int remove(std::string_view path) override;
   int rename(std::string_view from, std::string_view to) override;
   int link(std::string_view existing, std::string_view new_name) override;
