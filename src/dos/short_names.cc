@@ -333,6 +333,7 @@ std::string DirectoryNames::dos_name_of(const std::string& name) const {
 
 std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   std::vector<Reported> out;
+  out.reserve(entries_.size());
   for (const auto& [name, shown] : entries_) {
     if (!shown) continue;
     auto alias = alias_of_.find(name);

@@ -304,7 +304,8 @@ class MainBlock {
                             return false;
                           },
                           kListThreshold};
-    // The names move: a long list holds each name once.
+    // The names move: a long list holds each name once, with no spare room.
+    list.files.reserve(entries.size());
     const bool whole = list_files(entries, heap_, rules, &list.nodes, [&](DirEntry& entry) {
       list.files.push_back(ListedFile{dir_, std::move(entry.name), std::move(entry.long_name), entry.id});
     });
