@@ -413,8 +413,10 @@ class MainBlock {
 
  private:
   static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
+  // A hash that cannot throw keeps no copy of itself in each entry: a run
+  // over a large folder holds two keys for every file.
   struct KeyHash {
-    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const noexcept {
       return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
     }
   };
