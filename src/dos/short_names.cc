@@ -15,6 +15,7 @@ constexpr size_t kNameLength = 8;
 constexpr size_t kExtLength = 3;
 
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -107,9 +108,18 @@ const std::string* AliasParts::part_of_name(const std::string& name) const {
   return it == of_name_.end() ? nullptr : &it->second;
 }
 
-const AliasParts::Holder* AliasParts::holder_of(const std::string& part) const {
+std::optional<AliasParts::Holder> AliasParts::holder_of(const std::string& part) const {
   auto it = holders_.find(part);
-  return it == holders_.end() ? nullptr : &it->second;
+  if (it == holders_.end()) return std::nullopt;
+  const std::string& key = *it->second.key;
+  if (!it->second.of_name) return Holder{key, ""};
+  return Holder{std::string(split_host_name(key).stem), key};
+}
+
+void AliasParts::hold(const std::string& part, const std::string& key, bool of_name) {
+  auto& table = of_name ? of_name_ : of_stem_;
+  auto at = table.insert_or_assign(key, part).first;
+  holders_.emplace(part, Held{&at->first, of_name});
 }
 
 const std::string* AliasParts::give(const Holder& holder, const std::function<bool(const std::string&)>& refused) {
@@ -122,21 +132,19 @@ const std::string* AliasParts::give(const Holder& holder, const std::function<bo
     if (n == open && held) ++open;
     if (held || refused(part)) continue;
     if (n == open) ++open;
-    holders_.emplace(part, holder);
-    auto& table = holder.name.empty() ? of_stem_ : of_name_;
-    return &(table[holder.name.empty() ? holder.stem : holder.name] = std::move(part));
+    const bool of_name = !holder.name.empty();
+    hold(part, of_name ? holder.name : holder.stem, of_name);
+    return of_name ? part_of_name(holder.name) : part_of_stem(holder.stem);
   }
 }
 
 void AliasParts::take_back(const std::string& part) {
   auto it = holders_.find(part);
   if (it == holders_.end()) return;
-  if (it->second.name.empty()) {
-    of_stem_.erase(it->second.stem);
-  } else {
-    of_name_.erase(it->second.name);
-  }
+  auto& table = it->second.of_name ? of_name_ : of_stem_;
+  const auto held = table.find(*it->second.key);
   holders_.erase(it);
+  if (held != table.end()) table.erase(held);
   lowest_open_.clear();  // the number is free again, in whichever basis it fits
 }
 
@@ -208,13 +216,11 @@ void AliasParts::read_line(std::string_view line) {
   switch (fields[0][0]) {
     case 'S':
       if (holders_.count(part) != 0 || of_stem_.count(name) != 0) return;
-      holders_.emplace(part, Holder{name, ""});
-      of_stem_.emplace(name, part);
+      hold(part, name, false);
       break;
     case 'N':
       if (holders_.count(part) != 0 || of_name_.count(name) != 0) return;
-      holders_.emplace(part, Holder{std::string(split_host_name(name).stem), name});
-      of_name_.emplace(name, part);
+      hold(part, name, true);
       break;
     case 'P':
       pins_.emplace(name, part);
@@ -224,120 +230,165 @@ void AliasParts::read_line(std::string_view line) {
   }
 }
 
+size_t DirectoryNames::UpperHash::operator()(std::string_view text) const {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(to_upper(c))) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+bool DirectoryNames::UpperEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (to_upper(a[i]) != to_upper(b[i])) return false;
+  }
+  return true;
+}
+
 DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : parts_(parts) {
   for (Entry& e : entries) {
+    auto [it, added] = entries_.try_emplace(std::move(e.name));
+    if (!added) continue;
+    it->second.shown = e.shown;
     // A pinned entry holds no name of its own, only its alias.
-    if (pinned(e.name)) {
-      entries_.emplace(std::move(e.name), e.shown);
-      continue;
-    }
-    Spellings& spellings = spellings_[dos_upper(e.name)];
-    if (spellings.empty() && is_valid_83_name(e.name)) add_real(dos_upper(e.name));
-    spellings.insert(e.name);
-    entries_.emplace(std::move(e.name), e.shown);
+    if (pinned(it->first)) continue;
+    if (!has_spelling(dos_upper(it->first)) && is_valid_83_name(it->first)) add_real(dos_upper(it->first));
+    insert_spelling(it->first);
   }
+  // The listing's own copy goes before the aliases are given.
+  entries = {};
   // Stems get their numbers in byte order; the files of a stem whose alias
   // another file of it already shows get theirs after every stem.
-  std::set<std::string> stems;
-  for (const auto& [name, shown] : entries_) {
-    if (needs_alias(name, shown)) stems.emplace(split_host_name(name).stem);
+  std::set<std::string_view> stems;
+  for (const auto& [name, info] : entries_) {
+    if (needs_alias(name, info.shown)) stems.emplace(split_host_name(name).stem);
   }
-  for (const std::string& stem : stems) stem_part(stem);
-  for (const auto& [name, shown] : entries_) {
-    if (needs_alias(name, shown)) give_alias(name);
+  for (std::string_view stem : stems) stem_part(std::string(stem));
+  stems.clear();
+  for (const auto& [name, info] : entries_) {
+    if (needs_alias(name, info.shown)) give_alias(name);
   }
+}
+
+void DirectoryNames::insert_spelling(const std::string& name) {
+  auto first = firsts_.find(std::string_view(name));
+  if (first == firsts_.end()) {
+    firsts_.insert(&name);
+    return;
+  }
+  const std::string* later = &name;
+  if (name == **first) return;
+  if (name < **first) {
+    later = *first;
+    firsts_.erase(first);
+    firsts_.insert(&name);
+  }
+  auto& rest = laters_[dos_upper(name)];
+  const auto at = std::lower_bound(rest.begin(), rest.end(), later,
+                                   [](const std::string* a, const std::string* b) { return *a < *b; });
+  if (at == rest.end() || **at != *later) rest.insert(at, later);
+}
+
+void DirectoryNames::erase_spelling(const std::string& name) {
+  auto first = firsts_.find(std::string_view(name));
+  if (first == firsts_.end()) return;
+  auto rest = laters_.find(dos_upper(name));
+  if (**first == name) {
+    firsts_.erase(first);
+    if (rest == laters_.end()) return;
+    firsts_.insert(rest->second.front());
+    rest->second.erase(rest->second.begin());
+  } else if (rest != laters_.end()) {
+    auto& later = rest->second;
+    const auto at = std::lower_bound(later.begin(), later.end(), &name,
+                                     [](const std::string* a, const std::string* b) { return *a < *b; });
+    if (at != later.end() && **at == name) later.erase(at);
+  }
+  if (rest != laters_.end() && rest->second.empty()) laters_.erase(rest);
+}
+
+const std::string* DirectoryNames::second_spelling(const std::string& upper) const {
+  auto rest = laters_.find(upper);
+  return rest == laters_.end() || rest->second.empty() ? nullptr : rest->second.front();
 }
 
 void DirectoryNames::add(const std::string& name, bool shown) {
-  if (!entries_.emplace(name, shown).second) return;
-  if (pinned(name)) {
-    if (shown) give_alias(name);
+  auto [it, added] = entries_.try_emplace(name);
+  if (!added) return;
+  it->second.shown = shown;
+  const std::string& own = it->first;
+  if (pinned(own)) {
+    if (shown) give_alias(own);
     return;
   }
-  const bool valid = is_valid_83_name(name);
-  const std::string upper = dos_upper(name);
-  Spellings& spellings = spellings_[upper];
-  if (spellings.empty() && valid) add_real(upper);
-  spellings.insert(name);
+  const bool valid = is_valid_83_name(own);
+  const std::string upper = dos_upper(own);
+  if (!has_spelling(upper) && valid) add_real(upper);
+  insert_spelling(own);
   // A spelling before the old first one takes the name from it.
-  const std::string* second = spellings.second();
-  if (valid && spellings.first() == name && second != nullptr && entries_.at(*second)) give_alias(*second);
-  if (needs_alias(name, shown)) give_alias(name);
+  const std::string* second = second_spelling(upper);
+  if (valid && *first_spelling(upper) == own && second != nullptr && entries_.at(*second).shown) {
+    give_alias(*second);
+  }
+  if (needs_alias(own, shown)) give_alias(own);
 }
 
 void DirectoryNames::remove(const std::string& name) {
-  if (entries_.erase(name) == 0) return;
-  drop_alias(name);
-  if (pinned(name)) return;
-  const bool valid = is_valid_83_name(name);
-  const std::string upper = dos_upper(name);
-  auto it = spellings_.find(upper);
-  const bool was_first = it->second.first() == name;
-  it->second.erase(name);
-  if (it->second.empty()) {
-    spellings_.erase(it);
+  auto entry = entries_.find(name);
+  if (entry == entries_.end()) return;
+  const std::string& own = entry->first;
+  drop_alias(own);
+  const bool valid = is_valid_83_name(own);
+  const std::string upper = dos_upper(own);
+  const std::string* first = first_spelling(upper);
+  const bool spelled = first != nullptr && (first == &own || second_spelling(upper) != nullptr);
+  // A pinned entry holds no spelling, unless it was pinned after it was
+  // listed; the index never keeps a name that is gone.
+  if (pinned(own) && !spelled) {
+    entries_.erase(entry);
+    return;
+  }
+  const bool was_first = first == &own;
+  erase_spelling(own);
+  entries_.erase(entry);
+  first = first_spelling(upper);
+  if (first == nullptr) {
     const std::string part = name_part_of(upper);
     if (valid && --real_parts_[part] == 0) real_parts_.erase(part);
   } else if (valid && was_first) {
-    drop_alias(it->second.first());  // the next spelling shows the name itself
+    drop_alias(*first);  // the next spelling shows the name itself
   }
 }
 
 const std::string* DirectoryNames::first_spelling(const std::string& upper) const {
-  auto it = spellings_.find(upper);
-  return it == spellings_.end() ? nullptr : &it->second.first();
-}
-
-void DirectoryNames::Spellings::insert(const std::string& name) {
-  if (first_.empty() || name == first_) {
-    first_ = name;
-    return;
-  }
-  std::string later = name;
-  if (name < first_) std::swap(later, first_);
-  const auto at = std::lower_bound(rest_.begin(), rest_.end(), later);
-  if (at == rest_.end() || *at != later) rest_.insert(at, std::move(later));
-}
-
-void DirectoryNames::Spellings::erase(const std::string& name) {
-  if (name == first_) {
-    if (rest_.empty()) {
-      first_.clear();
-    } else {
-      first_ = std::move(rest_.front());
-      rest_.erase(rest_.begin());
-    }
-    return;
-  }
-  const auto at = std::lower_bound(rest_.begin(), rest_.end(), name);
-  if (at != rest_.end() && *at == name) rest_.erase(at);
+  auto it = firsts_.find(std::string_view(upper));
+  return it == firsts_.end() ? nullptr : *it;
 }
 
 const std::string* DirectoryNames::aliased(const std::string& upper) const {
-  auto it = aliased_.find(upper);
-  return it == aliased_.end() ? nullptr : &it->second;
+  auto it = aliased_.find(std::string_view(upper));
+  return it == aliased_.end() ? nullptr : &(*it)->first;
 }
 
 const std::string* DirectoryNames::reported_as(const std::string& upper) const {
   if (!is_valid_83_name(upper)) return nullptr;
-  if (const std::string* first = first_spelling(upper)) return entries_.at(*first) ? first : nullptr;
+  if (const std::string* first = first_spelling(upper)) return entries_.at(*first).shown ? first : nullptr;
   return aliased(upper);
 }
 
 std::string DirectoryNames::dos_name_of(const std::string& name) const {
   auto entry = entries_.find(name);
-  if (entry == entries_.end() || !entry->second) return "";
-  if (auto alias = alias_of_.find(name); alias != alias_of_.end()) return alias->second;
+  if (entry == entries_.end() || !entry->second.shown) return "";
+  if (entry->second.alias_length != 0) return std::string(entry->second.alias_name());
   return needs_alias(name, true) ? "" : dos_upper(name);
 }
 
 std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   std::vector<Reported> out;
-  for (const auto& [name, shown] : entries_) {
-    if (!shown) continue;
-    auto alias = alias_of_.find(name);
-    if (alias != alias_of_.end()) {
-      out.push_back({alias->second, &name, true});
+  out.reserve(entries_.size());
+  for (const auto& [name, info] : entries_) {
+    if (!info.shown) continue;
+    if (info.alias_length != 0) {
+      out.push_back({std::string(info.alias_name()), &name, true});
     } else if (!needs_alias(name, true)) {
       out.push_back({dos_upper(name), &name, false});
     }
@@ -345,12 +396,11 @@ std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   std::sort(out.begin(), out.end(), [](const Reported& a, const Reported& b) { return a.dos_name < b.dos_name; });
   return out;
 }
-
 DirectoryNames::NewName DirectoryNames::new_name_for(const std::string& upper) const {
   NewName out;
   if (!is_valid_83_name(upper)) return out;
-  const AliasParts::Holder* holder = parts_->holder_of(name_part_of(upper));
-  if (holder == nullptr) return out;
+  const std::optional<AliasParts::Holder> holder = parts_->holder_of(name_part_of(upper));
+  if (!holder) return out;
   out.of_stem = true;
   const std::string& stem = holder->stem;
   const size_t dot = upper.find('.');
@@ -376,12 +426,12 @@ DirectoryNames::NewName DirectoryNames::new_name_for(const std::string& upper) c
 }
 
 bool DirectoryNames::may_pin(const std::string& name, const std::string& upper) const {
-  return entries_.count(name) == 0 && aliased_.count(upper) == 0 && spellings_.count(upper) == 0;
+  return entries_.count(name) == 0 && aliased(upper) == nullptr && !has_spelling(upper);
 }
 
 bool DirectoryNames::reports_new_as(const std::string& name, const std::string& upper) const {
   if (entries_.count(name) != 0) return false;
-  if (const std::string* pin = parts_->pin_of(name)) return *pin == upper && aliased_.count(upper) == 0;
+  if (const std::string* pin = parts_->pin_of(name)) return *pin == upper && aliased(upper) == nullptr;
   if (is_valid_83_name(name)) {
     const std::string* first = first_spelling(dos_upper(name));
     if (first == nullptr || name < *first) return dos_upper(name) == upper;
@@ -390,7 +440,7 @@ bool DirectoryNames::reports_new_as(const std::string& name, const std::string& 
   const std::string ext = alias_extension(split.ext);
   if (const std::string* own = parts_->part_of_name(name)) return *own + ext == upper;
   const std::string* part = parts_->part_of_stem(std::string(split.stem));
-  return part != nullptr && aliased_.count(*part + ext) == 0 && *part + ext == upper;
+  return part != nullptr && aliased(*part + ext) == nullptr && *part + ext == upper;
 }
 
 bool DirectoryNames::needs_alias(const std::string& name, bool shown) const {
@@ -403,10 +453,10 @@ bool DirectoryNames::needs_alias(const std::string& name, bool shown) const {
 void DirectoryNames::for_each_of_stem(const std::string& stem,
                                       const std::function<void(const std::string&, bool)>& visit) const {
   const auto of_stem = [&](const std::string& name) { return split_host_name(name).stem == stem; };
-  if (auto it = entries_.find(stem); it != entries_.end() && of_stem(it->first)) visit(it->first, it->second);
+  if (auto it = entries_.find(stem); it != entries_.end() && of_stem(it->first)) visit(it->first, it->second.shown);
   const std::string prefix = stem + ".";
   for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it) {
-    if (of_stem(it->first)) visit(it->first, it->second);
+    if (of_stem(it->first)) visit(it->first, it->second.shown);
   }
 }
 
@@ -419,10 +469,11 @@ const std::string* DirectoryNames::stem_part(const std::string& stem) {
 // file of the stem shows that alias already, else a part of its own.
 void DirectoryNames::give_alias(const std::string& name) {
   drop_alias(name);
+  const auto entry = entries_.find(name);
+  if (entry == entries_.end()) return;
   if (const std::string* pin = parts_->pin_of(name)) {
-    if (aliased_.count(*pin) != 0) return;  // another file shows it: this one cannot
-    alias_of_[name] = *pin;
-    aliased_[*pin] = name;
+    if (aliased(*pin) != nullptr) return;  // another file shows it: this one cannot
+    set_alias(entry, *pin);
     return;
   }
   const HostNameParts split = split_host_name(name);
@@ -430,20 +481,29 @@ void DirectoryNames::give_alias(const std::string& name) {
   const std::string* part = parts_->part_of_name(name);
   if (part == nullptr) {
     part = stem_part(std::string(split.stem));
-    if (part != nullptr && aliased_.count(*part + ext) != 0) {
+    if (part != nullptr && aliased(*part + ext) != nullptr) {
       part = parts_->give({std::string(split.stem), name}, [this](const std::string& p) { return refused(p); });
     }
   }
   if (part == nullptr) return;  // no number left: the search cannot show it
-  alias_of_[name] = *part + ext;
-  aliased_[*part + ext] = name;
+  set_alias(entry, *part + ext);
+}
+
+// The alias names this entry from now on, as a table from alias to name
+// would have it.
+void DirectoryNames::set_alias(Entries::iterator entry, const std::string& alias) {
+  if (alias.size() > entry->second.alias.size()) return;  // no 8.3 name: never an alias
+  if (auto old = aliased_.find(std::string_view(alias)); old != aliased_.end()) aliased_.erase(old);
+  std::copy(alias.begin(), alias.end(), entry->second.alias.begin());
+  entry->second.alias_length = static_cast<uint8_t>(alias.size());
+  aliased_.insert(&*entry);
 }
 
 void DirectoryNames::drop_alias(const std::string& name) {
-  auto it = alias_of_.find(name);
-  if (it == alias_of_.end()) return;
-  aliased_.erase(it->second);
-  alias_of_.erase(it);
+  auto entry = entries_.find(name);
+  if (entry == entries_.end() || entry->second.alias_length == 0) return;
+  if (auto shown = aliased_.find(entry->second.alias_name()); shown != aliased_.end()) aliased_.erase(shown);
+  entry->second.alias_length = 0;
 }
 
 // A new real name: a part equal to its name part is taken back, and the
@@ -454,14 +514,13 @@ void DirectoryNames::add_real(const std::string& upper) {
 }
 
 void DirectoryNames::take_back(const std::string& part) {
-  const AliasParts::Holder* held = parts_->holder_of(part);
-  if (held == nullptr) return;
-  const AliasParts::Holder holder = *held;
+  const std::optional<AliasParts::Holder> holder = parts_->holder_of(part);
+  if (!holder) return;
   parts_->take_back(part);
   std::vector<std::string> users;
-  for_each_of_stem(holder.stem, [&](const std::string& name, bool) {
-    auto alias = alias_of_.find(name);
-    if (alias != alias_of_.end() && name_part_of(alias->second) == part) users.push_back(name);
+  for_each_of_stem(holder->stem, [&](const std::string& name, bool) {
+    const Info& info = entries_.at(name);
+    if (info.alias_length != 0 && name_part_of(info.alias_name()) == part) users.push_back(name);
   });
   for (const std::string& name : users) give_alias(name);
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,9 +58,16 @@ class AliasParts {
     std::string name;  // "" for the stem's own part
   };
 
+  AliasParts() = default;
+  // The holders point into the tables: a copy would point into another's.
+  AliasParts(const AliasParts&) = delete;
+  AliasParts& operator=(const AliasParts&) = delete;
+  AliasParts(AliasParts&&) = default;
+  AliasParts& operator=(AliasParts&&) = default;
+
   const std::string* part_of_stem(const std::string& stem) const;
   const std::string* part_of_name(const std::string& name) const;
-  const Holder* holder_of(const std::string& part) const;
+  std::optional<Holder> holder_of(const std::string& part) const;
   // Gives `holder` the name part of the lowest number of its stem's basis
   // that no holder has and `refused` allows; nullptr when none is left.
   const std::string* give(const Holder& holder, const std::function<bool(const std::string&)>& refused);
@@ -82,9 +92,17 @@ class AliasParts {
 
  private:
   std::unordered_map<std::string, std::string> pins_;  // host name -> alias
+  // A holder is its key in of_stem_ or of_name_: a folder of many long
+  // names holds each stem once.
+  struct Held {
+    const std::string* key;
+    bool of_name;
+  };
+  void hold(const std::string& part, const std::string& key, bool of_name);
+
   std::unordered_map<std::string, std::string> of_stem_;
   std::unordered_map<std::string, std::string> of_name_;
-  std::unordered_map<std::string, Holder> holders_;
+  std::unordered_map<std::string, Held> holders_;  // part -> its holder
   std::unordered_map<std::string, uint32_t> lowest_open_;  // basis -> every lower number is held
 };
 
@@ -116,6 +134,11 @@ class DirectoryNames {
   };
 
   DirectoryNames(AliasParts* parts, std::vector<Entry> entries);
+  // The indexes point into the entries: a copy would point into another's.
+  DirectoryNames(const DirectoryNames&) = delete;
+  DirectoryNames& operator=(const DirectoryNames&) = delete;
+  DirectoryNames(DirectoryNames&&) = default;
+  DirectoryNames& operator=(DirectoryNames&&) = default;
 
   void add(const std::string& name, bool shown);
   void remove(const std::string& name);
@@ -152,27 +175,57 @@ class DirectoryNames {
   void take_back(const std::string& part);
   bool refused(const std::string& part) const { return real_parts_.count(part) != 0; }
 
-  // The host spellings of one name in upper case, in byte order. Nearly
-  // every name has one, which takes no block of its own.
-  class Spellings {
-   public:
-    bool empty() const { return first_.empty(); }
-    const std::string& first() const { return first_; }
-    const std::string* second() const { return rest_.empty() ? nullptr : &rest_.front(); }
-    void insert(const std::string& name);
-    void erase(const std::string& name);
+  // What is known of one entry: whether the search shows it, and the alias
+  // it is shown under ("" for none), which is an 8.3 name.
+  struct Info {
+    bool shown = false;
+    uint8_t alias_length = 0;
+    std::array<char, 12> alias{};
+    std::string_view alias_name() const { return {alias.data(), alias_length}; }
+  };
+  using Entries = std::map<std::string, Info>;
+  using EntryRef = const Entries::value_type*;
 
-   private:
-    std::string first_;
-    std::vector<std::string> rest_;
+  // The index of the first spellings holds the entries' own names, hashed
+  // and compared in upper case; the later spellings of a name, which few
+  // have, are kept beside it in byte order. The aliases shown are looked up
+  // by the entries that show them. Every name is thus held once.
+  struct UpperHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const;
+    size_t operator()(const std::string* name) const { return (*this)(std::string_view(*name)); }
+  };
+  struct UpperEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+    bool operator()(const std::string* a, const std::string* b) const { return (*this)(*a, *b); }
+    bool operator()(const std::string* a, std::string_view b) const { return (*this)(*a, b); }
+    bool operator()(std::string_view a, const std::string* b) const { return (*this)(a, *b); }
+  };
+  struct AliasHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view alias) const { return std::hash<std::string_view>()(alias); }
+    size_t operator()(EntryRef e) const { return (*this)(e->second.alias_name()); }
+  };
+  struct AliasEqual {
+    using is_transparent = void;
+    bool operator()(EntryRef a, EntryRef b) const { return a->second.alias_name() == b->second.alias_name(); }
+    bool operator()(EntryRef a, std::string_view b) const { return a->second.alias_name() == b; }
+    bool operator()(std::string_view a, EntryRef b) const { return a == b->second.alias_name(); }
   };
 
+  void insert_spelling(const std::string& name);
+  void erase_spelling(const std::string& name);
+  const std::string* second_spelling(const std::string& upper) const;
+  bool has_spelling(const std::string& upper) const { return firsts_.find(std::string_view(upper)) != firsts_.end(); }
+  void set_alias(Entries::iterator entry, const std::string& alias);
+
   AliasParts* parts_;
-  std::map<std::string, bool> entries_;                   // host name -> shown
-  std::unordered_map<std::string, Spellings> spellings_;  // upper case -> host spellings
-  std::unordered_map<std::string, uint32_t> real_parts_;              // name part -> real names with it
-  std::unordered_map<std::string, std::string> alias_of_;             // host name -> alias
-  std::unordered_map<std::string, std::string> aliased_;              // alias -> host name
+  Entries entries_;  // host name -> what is known of it
+  std::unordered_set<const std::string*, UpperHash, UpperEqual> firsts_;  // the first spelling of each name
+  std::unordered_map<std::string, std::vector<const std::string*>> laters_;  // upper case -> later spellings
+  std::unordered_map<std::string, uint32_t> real_parts_;                      // name part -> real names with it
+  std::unordered_set<EntryRef, AliasHash, AliasEqual> aliased_;               // the entries shown under an alias
 };
 
 }  // namespace plix

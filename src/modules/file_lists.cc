@@ -22,7 +22,12 @@ bool list_files(std::vector<DirEntry>& entries, Heap& heap, const ListRules& rul
 }
 
 void walk_files(ModuleJob& job, const std::vector<ListedFile>& files, const FileWalk& walk) {
-  for (const ListedFile& listed : files) {
+  walk_files(job, files.size(), [&](size_t i) { return files[i]; }, walk);
+}
+
+void walk_files(ModuleJob& job, size_t count, const std::function<ListedFile(size_t)>& file_at, const FileWalk& walk) {
+  for (size_t i = 0; i < count; ++i) {
+    const ListedFile listed = file_at(i);
     stop_if_asked();
     if (walk.passes_over && walk.passes_over(listed)) continue;
     show(job.con, walk.start);

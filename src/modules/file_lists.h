@@ -54,5 +54,8 @@ struct FileWalk {
 // Each file of `files` in order through module recognition, as job.file: a
 // stop asked for ends the run before the next file.
 void walk_files(ModuleJob& job, const std::vector<ListedFile>& files, const FileWalk& walk);
+// The same for a list held otherwise: `file_at` gives each of its `count`
+// files as the walk reaches it.
+void walk_files(ModuleJob& job, size_t count, const std::function<ListedFile(size_t)>& file_at, const FileWalk& walk);
 
 }  // namespace plix

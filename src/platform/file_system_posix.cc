@@ -150,8 +150,14 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
     }
   }
   if (wild) {
-    for (const DirectoryNames::Reported& r : listing->names.reported()) {
-      if (pattern_matches(name_pattern, r.dos_name, *r.host_name)) report(r.dos_name, *r.host_name, r.alias);
+    const std::vector<DirectoryNames::Reported> reported = listing->names.reported();
+    // The entries of a large folder are held once, with no spare room.
+    const auto takes = [&](const DirectoryNames::Reported& r) {
+      return pattern_matches(name_pattern, r.dos_name, *r.host_name);
+    };
+    found.reserve(found.size() + static_cast<size_t>(std::count_if(reported.begin(), reported.end(), takes)));
+    for (const DirectoryNames::Reported& r : reported) {
+      if (takes(r)) report(r.dos_name, *r.host_name, r.alias);
     }
   } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
     if (const std::string* host_name = listing->names.reported_as(name)) {

@@ -57,9 +57,11 @@ char separator_in(std::string_view path) {
   return path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos ? '\\' : '/';
 }
 
-// An operand's list: its files and the heap blocks charged for them.
+// An operand's list: its files and the heap blocks charged for them. The
+// files are the entries the search found that the list takes, kept where
+// the search left them: a folder of many thousand files is held once.
 struct FileList {
-  std::vector<ListedFile> files;
+  std::vector<DirEntry> files;
   std::vector<uint8_t*> nodes;
   bool matched_earlier = false;  // some match was handled by an earlier operand
 };
@@ -291,9 +293,9 @@ class MainBlock {
   }
 
   FileList build_list(const std::string& pattern, ExitLevel* level) {
-    std::vector<DirEntry> entries = fs_.find(pattern, kMaskNormal);
-    write_memory_figures();
     FileList list;
+    list.files = fs_.find(pattern, kMaskNormal);
+    write_memory_figures();
     const ListRules rules{[&](const DirEntry& entry, const std::string& ext) {
                             if (!passes_type_filter(ext) || entry.name == kArchiveWorkDir) return false;
                             // A work file left by an interrupted run is never taken for a
@@ -304,10 +306,14 @@ class MainBlock {
                             return false;
                           },
                           kListThreshold};
-    // The names move: a long list holds each name once.
-    const bool whole = list_files(entries, heap_, rules, &list.nodes, [&](DirEntry& entry) {
-      list.files.push_back(ListedFile{dir_, std::move(entry.name), std::move(entry.long_name), entry.id});
+    // Each entry taken moves up over those passed over.
+    list.nodes.reserve(list.files.size());
+    size_t taken = 0;
+    const bool whole = list_files(list.files, heap_, rules, &list.nodes, [&](DirEntry& entry) {
+      DirEntry& slot = list.files[taken++];
+      if (&slot != &entry) slot = std::move(entry);
     });
+    list.files.erase(list.files.begin() + static_cast<std::ptrdiff_t>(taken), list.files.end());
     if (!whole) {
       show(con_, msg::kListCut);
       // Files were left out: a script must learn it.
@@ -359,7 +365,13 @@ class MainBlock {
           // The log of a run that is cut short shows every file it finished.
           con_.flush();
         }};
-    walk_files(job, list.files, walk);
+    walk_files(
+        job, list.files.size(),
+        [&](size_t i) {
+          const DirEntry& entry = list.files[i];
+          return ListedFile{dir_, entry.name, entry.long_name, entry.id};
+        },
+        walk);
   }
 
   // A file no module type takes may be an archive. A module inside that
@@ -401,8 +413,10 @@ class MainBlock {
 
  private:
   static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
+  // A hash that cannot throw keeps no copy of itself in each entry: a run
+  // over a large folder holds two keys for every file.
   struct KeyHash {
-    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const noexcept {
       return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
     }
   };
