@@ -40,8 +40,6 @@ struct Stamper {
   bool (*probe)(const uint8_t* block, size_t size);
   StampResult (*stamp)(ModuleJob& job);
   AfterStamp after_stamp;
-  // The types that read the module again from its first byte get it closed.
-  bool wants_module_closed;
 };
 
 // Shared by the stampers that write into name slots, when the lines would

@@ -234,10 +234,6 @@ FileOutcome recognize_module(ModuleJob& job) {
   if (file.ext != canonical) check_extension(job, canonical);
 
   const Stamper& stamper = stamper_for(type);
-  if (stamper.wants_module_closed) {
-    fs.close(file.module);
-    file.module = kNoHandle;
-  }
 
   // From the stamper on, the host's errors are watched, to be told.
   WatchedFiles watched_fs(fs, file);

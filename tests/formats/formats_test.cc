@@ -32,12 +32,10 @@ TEST(Formats, EachStamperKnowsItsOwnSignatureOnly) {
   }
 }
 
-// XM reads the module afresh; IT copies the open module itself.
+// XM walks the open module again from its first byte; IT copies it whole.
 TEST(Formats, OnlyXmAndItWriteTheWholeModule) {
   for (size_t t = 0; t < kModuleTypeCount; ++t) {
     const Stamper& stamper = stamper_for(static_cast<ModuleType>(t));
-    // Each reads its module through the handle recognition opened.
-    EXPECT_FALSE(stamper.wants_module_closed) << kModuleTypes[t].keyword;
     EXPECT_EQ(stamper.after_stamp == AfterStamp::kReplace, t == kXm || t == kIt) << kModuleTypes[t].keyword;
   }
 }
