@@ -9,8 +9,7 @@ namespace {
 // In module-type order: recognition prefers the earlier type on equal
 // scores. Every stamper reads the module through the handle recognition
 // opened; the XM stamper walks it again from its first byte (the first
-// block from memory), the IT stamper
-// copies it whole.
+// block from memory), the IT stamper copies it whole.
 constexpr std::array<Stamper, kModuleTypeCount> kStampers = {{
     {kS3m, probe_s3m, stamp_s3m, AfterStamp::kFinish},
     {kMod, probe_mod, stamp_mod, AfterStamp::kWriteBufferThenFinish},
