@@ -8,11 +8,11 @@
 int main() {
   std::string gnu;  // long options and short forms
   std::string dos;  // DOS switches
-  for (const plix::OptionSpec& spec : plix::kOptionTable) {
+  for (const plix::OptionRow& row : plix::kOptionTable) {
     // An option that takes a value is offered with its '='.
-    gnu.append(" ").append(spec.value.empty() ? plix::long_spelling(spec) : std::string("--").append(spec.long_name).append("="));
-    if (!spec.short_form.empty()) gnu.append(" ").append(spec.short_form);
-    if (spec.dos_form.starts_with('/')) dos.append(" ").append(spec.dos_form);
+    gnu.append(" ").append(row.value.empty() ? plix::long_spelling(row) : std::string("--").append(row.long_name).append("="));
+    if (!row.short_form.empty()) gnu.append(" ").append(row.short_form);
+    if (row.dos_form.starts_with('/')) dos.append(" ").append(row.dos_form);
   }
   std::cout << "# bash completion for plix(1), made from its table of options.\n"
                "_plix() {\n"

@@ -27,7 +27,7 @@ ParamKind kind_of(const std::string& param) {
 // character on; "-h" is help, not a switch.
 void apply_dos_switch(const std::string& param, OptionSet* options) {
   if (param.size() >= 2 && (param[0] == '/' || param[0] == '-')) {
-    if (const OptionSpec* spec = dos_letter_option(dos_upper(param.substr(1, 1))[0])) apply_option(spec->id, options);
+    if (const OptionRow* row = dos_letter_option(dos_upper(param.substr(1, 1))[0])) apply_option(row->id, options);
   }
   if (param.size() >= 2 && dos_upper(param.substr(1)) == "NO_MOD_SIG") options->mod_signature_required = false;
 }
@@ -35,35 +35,35 @@ void apply_dos_switch(const std::string& param, OptionSet* options) {
 // One long option or short form; `next` is the parameter behind it, if
 // any, which a value may come from. True when that parameter was taken.
 bool read_option(const std::string& param, const std::string* next, CommandLine* out) {
-  const OptionSpec* spec = short_option(param);
+  const OptionRow* row = short_option(param);
   std::string value;
   bool has_value = false;
-  if (spec == nullptr) {
+  if (row == nullptr) {
     const size_t equals = param.find('=');
-    spec = long_option(std::string_view(param).substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    row = long_option(std::string_view(param).substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
     has_value = equals != std::string::npos;
     if (has_value) value = param.substr(equals + 1);
   }
   auto fail = [&](UsageError::Kind kind, std::string option) {
-    if (!out->error) out->error = UsageError{kind, std::move(option), spec ? long_spelling(*spec) : ""};
+    if (!out->error) out->error = UsageError{kind, std::move(option), row ? long_spelling(*row) : ""};
   };
-  if (spec == nullptr) {
+  if (row == nullptr) {
     fail(UsageError::Kind::kUnknown, param);
     return false;
   }
   bool took_next = false;
-  const std::string name = std::string("--").append(spec->long_name);
-  if (spec->value.empty() && has_value) fail(UsageError::Kind::kTakesNoValue, name);
-  if (!spec->value.empty() && !has_value && next != nullptr) {
+  const std::string name = std::string("--").append(row->long_name);
+  if (row->value.empty() && has_value) fail(UsageError::Kind::kTakesNoValue, name);
+  if (!row->value.empty() && !has_value && next != nullptr) {
     value = *next;
     took_next = true;
   }
-  if (!spec->value.empty() && value.empty()) fail(UsageError::Kind::kNeedsValue, name);
+  if (!row->value.empty() && value.empty()) fail(UsageError::Kind::kNeedsValue, name);
   if (out->info == InfoRequest::kNone) {
-    if (spec->id == OptionId::kHelp) out->info = InfoRequest::kHelp;
-    if (spec->id == OptionId::kVersion) out->info = InfoRequest::kVersion;
+    if (row->id == OptionId::kHelp) out->info = InfoRequest::kHelp;
+    if (row->id == OptionId::kVersion) out->info = InfoRequest::kVersion;
   }
-  out->options.push_back(spec->id);
+  out->options.push_back(row->id);
   out->values.push_back(std::move(value));
   return took_next;
 }

@@ -64,7 +64,7 @@ CommandLine read_command_line(const std::vector<std::string>& params);
 // options and short forms act whatever the count.
 void apply_switches(const CommandLine& command_line, OptionSet* options);
 
-// Splits an upper-cased file specification into its name parts; the name
+// Splits an upper-cased file operand (a path and pattern) into its name parts; the name
 // and extension are cut to 8 and 4 characters (the dot and up to 3), the
 // directory never.
 NameParts split_name(const std::string& path);

@@ -4,40 +4,40 @@
 
 namespace plix {
 
-const OptionSpec* long_option(std::string_view name) {
-  for (const OptionSpec& spec : kOptionTable) {
-    if (!spec.long_name.empty() && spec.long_name == name) return &spec;
+const OptionRow* long_option(std::string_view name) {
+  for (const OptionRow& row : kOptionTable) {
+    if (!row.long_name.empty() && row.long_name == name) return &row;
   }
   return nullptr;
 }
 
-const OptionSpec* short_option(std::string_view param) {
-  for (const OptionSpec& spec : kOptionTable) {
-    if (!spec.short_form.empty() && spec.short_form == param) return &spec;
+const OptionRow* short_option(std::string_view param) {
+  for (const OptionRow& row : kOptionTable) {
+    if (!row.short_form.empty() && row.short_form == param) return &row;
   }
   return nullptr;
 }
 
-const OptionSpec* dos_letter_option(char letter) {
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.dos_form.size() == 2 && spec.dos_form[0] == '/' && spec.dos_form[1] == letter) return &spec;
+const OptionRow* dos_letter_option(char letter) {
+  for (const OptionRow& row : kOptionTable) {
+    if (row.dos_form.size() == 2 && row.dos_form[0] == '/' && row.dos_form[1] == letter) return &row;
   }
   return nullptr;
 }
 
-std::string long_spelling(const OptionSpec& spec) {
+std::string long_spelling(const OptionRow& row) {
   std::string out = "--";
-  out.append(spec.long_name);
-  if (!spec.value.empty()) out.append("=").append(spec.value);
+  out.append(row.long_name);
+  if (!row.value.empty()) out.append("=").append(row.value);
   return out;
 }
 
-std::string all_spellings(const OptionSpec& spec) {
+std::string all_spellings(const OptionRow& row) {
   std::string out;
-  for (std::string_view form : {spec.short_form, spec.dos_form}) {
+  for (std::string_view form : {row.short_form, row.dos_form}) {
     if (!form.empty()) out.append(form).append(", ");
   }
-  return out.append(long_spelling(spec));
+  return out.append(long_spelling(row));
 }
 
 void apply_option(OptionId id, OptionSet* options) {

@@ -30,7 +30,7 @@ enum class OptionId : uint8_t {
   kEndOfOptions,  // "--"
 };
 
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   std::string_view long_name;  // behind "--"; "" for "--" itself
   std::string_view value;      // the value's name ("FILE"), "" for none
@@ -39,7 +39,7 @@ struct OptionSpec {
   std::string_view help;        // the option's line in the help text (up to 50 characters)
 };
 
-inline constexpr OptionSpec kOptionTable[] = {
+inline constexpr OptionRow kOptionTable[] = {
     {OptionId::kBackup, "backup", "", "", "/B", "keep a backup of every module, NAME.BAK"},
     {OptionId::kSingleBackup, "single-backup", "", "", "/S", "keep one backup per folder, PLIXMOD.BAK"},
     {OptionId::kNoArchives, "no-archives", "", "", "/A", "do not process archives"},
@@ -58,16 +58,16 @@ inline constexpr OptionSpec kOptionTable[] = {
 };
 
 // The row of a long option's name (without "--" and value); none: nullptr.
-const OptionSpec* long_option(std::string_view name);
+const OptionRow* long_option(std::string_view name);
 // The row of a short form ("-n"); none: nullptr.
-const OptionSpec* short_option(std::string_view param);
+const OptionRow* short_option(std::string_view param);
 // The row whose DOS twin is the switch letter (upper case); none: nullptr.
-const OptionSpec* dos_letter_option(char letter);
+const OptionRow* dos_letter_option(char letter);
 
 // "--config=FILE", "--backup", "--".
-std::string long_spelling(const OptionSpec& spec);
+std::string long_spelling(const OptionRow& row);
 // Every spelling of the option for the help text: "-r, /R, --recursive".
-std::string all_spellings(const OptionSpec& spec);
+std::string all_spellings(const OptionRow& row);
 
 // What the option does to the option set (the ones that act on it).
 void apply_option(OptionId id, OptionSet* options);

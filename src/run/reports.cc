@@ -37,10 +37,10 @@ void write_usage(Console& con) {
 
 void write_help(Console& con) {
   for (const Message& line : msg::kHelpHead) show(con, line);
-  for (const OptionSpec& spec : kOptionTable) {
-    std::string spellings = all_spellings(spec);
+  for (const OptionRow& row : kOptionTable) {
+    std::string spellings = all_spellings(row);
     spellings.resize(std::max(spellings.size() + 1, msg::kHelpOptionColumn), ' ');
-    show(con, msg::kHelpOption, {text_arg(spellings), text_arg(spec.help)});
+    show(con, msg::kHelpOption, {text_arg(spellings), text_arg(row.help)});
   }
   for (const Message& line : msg::kHelpTail) show(con, line);
 }

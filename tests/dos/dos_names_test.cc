@@ -149,7 +149,7 @@ TEST(DosNamesPattern, TakesTheDosNameOrTheHostName) {
   EXPECT_TRUE(pattern_matches("ABCDEFGHIJ*.MOD", "ABCDEFGH.MOD", "abcdefgh.mod"));
 }
 
-// The parts as the file specification splits them (its cases are in
+// The parts as a file operand is split (its cases are in
 // command_line_test.cc), but nothing cut: a host name in the dry run's
 // paths keeps its whole stem and extension.
 TEST(DosNamesParts, NothingIsCut) {

@@ -82,8 +82,8 @@ std::map<std::string, std::string> snapshot(const std::string& dir, bool times =
 // same files afterwards.
 TEST(CommandManners, EachLongOptionActsAsItsDosTwin) {
   std::vector<std::pair<std::string, std::string>> twins = {{"@alt.cfg", "--config=alt.cfg"}};
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.dos_form.starts_with('/')) twins.emplace_back(spec.dos_form, long_spelling(spec));
+  for (const OptionRow& row : kOptionTable) {
+    if (row.dos_form.starts_with('/')) twins.emplace_back(row.dos_form, long_spelling(row));
   }
   ASSERT_EQ(twins.size(), 10u);
   for (const auto& [dos, gnu] : twins) {
@@ -140,9 +140,9 @@ TEST(CommandManners, TheHelpListsEveryOption) {
   const BinaryRun help = run_binary(dir.path(), {"-h", "*.*"}, kToolPath);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const OptionSpec& spec : kOptionTable) {
-    const std::regex line("\n  " + in_regex(all_spellings(spec)) + " +" + in_regex(std::string(spec.help)) + "\n");
-    EXPECT_TRUE(std::regex_search(help.out, line)) << spec.long_name;
+  for (const OptionRow& row : kOptionTable) {
+    const std::regex line("\n  " + in_regex(all_spellings(row)) + " +" + in_regex(std::string(row.help)) + "\n");
+    EXPECT_TRUE(std::regex_search(help.out, line)) << row.long_name;
   }
   for (const char* part : {"PLIX.CFG is looked for in the current folder", "  64   a wrong option", "See plix(1)."}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;

@@ -66,12 +66,12 @@ TEST(Switches, EveryLongOptionActsAsItsDosTwin) {
     return options;
   };
   size_t twins = 0;
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.dos_form.empty() || spec.dos_form[0] != '/') continue;
+  for (const OptionRow& row : kOptionTable) {
+    if (row.dos_form.empty() || row.dos_form[0] != '/') continue;
     ++twins;
-    const auto dos = effects(switched({std::string(spec.dos_form), "x"}));
-    EXPECT_EQ(effects(switched({long_spelling(spec), "x"})), dos) << spec.long_name;
-    EXPECT_NE(effects(switched({"x", "y"})), dos) << spec.long_name << " does nothing";
+    const auto dos = effects(switched({std::string(row.dos_form), "x"}));
+    EXPECT_EQ(effects(switched({long_spelling(row), "x"})), dos) << row.long_name;
+    EXPECT_NE(effects(switched({"x", "y"})), dos) << row.long_name << " does nothing";
   }
   EXPECT_EQ(twins, 9u);
   // The last of two switches wins, whichever their spelling.

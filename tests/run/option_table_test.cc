@@ -24,17 +24,17 @@ std::string in_roff(std::string_view text) {
 
 TEST(OptionTable, EveryRowIsFoundByItsSpellings) {
   std::set<std::string_view> names;
-  for (const OptionSpec& spec : kOptionTable) {
-    if (spec.id == OptionId::kEndOfOptions) continue;
-    EXPECT_TRUE(names.insert(spec.long_name).second) << spec.long_name;
-    EXPECT_EQ(long_option(spec.long_name), &spec);
-    if (!spec.short_form.empty()) {
-      EXPECT_EQ(short_option(spec.short_form), &spec);
+  for (const OptionRow& row : kOptionTable) {
+    if (row.id == OptionId::kEndOfOptions) continue;
+    EXPECT_TRUE(names.insert(row.long_name).second) << row.long_name;
+    EXPECT_EQ(long_option(row.long_name), &row);
+    if (!row.short_form.empty()) {
+      EXPECT_EQ(short_option(row.short_form), &row);
     }
-    if (spec.dos_form.size() == 2) {
-      EXPECT_EQ(dos_letter_option(spec.dos_form[1]), &spec);
+    if (row.dos_form.size() == 2) {
+      EXPECT_EQ(dos_letter_option(row.dos_form[1]), &row);
     }
-    EXPECT_LE(spec.help.size(), 50u) << spec.long_name;
+    EXPECT_LE(row.help.size(), 50u) << row.long_name;
   }
   EXPECT_EQ(long_option(""), nullptr);
   EXPECT_EQ(short_option("-x"), nullptr);
@@ -58,13 +58,13 @@ TEST(OptionTable, TheManPageAndTheCompletionListEveryOptionAndNoOther) {
     offered.insert(it->str());
   }
   std::set<std::string> table;
-  for (const OptionSpec& spec : kOptionTable) {
-    const std::string name = std::string("--").append(spec.long_name);
+  for (const OptionRow& row : kOptionTable) {
+    const std::string name = std::string("--").append(row.long_name);
     table.insert(name);
     EXPECT_NE(man.find(in_roff(name)), std::string::npos) << name;
     EXPECT_NE(readme.find(std::string("`").append(name)), std::string::npos) << name;
-    EXPECT_EQ(offered.count(spec.value.empty() ? name : name + "="), 1u) << name;
-    for (std::string_view form : {spec.short_form, spec.dos_form}) {
+    EXPECT_EQ(offered.count(row.value.empty() ? name : name + "="), 1u) << name;
+    for (std::string_view form : {row.short_form, row.dos_form}) {
       if (form.empty() || form.starts_with('@')) continue;
       EXPECT_NE(man.find(in_roff(form)), std::string::npos) << form;
       EXPECT_EQ(offered.count(std::string(form)), 1u) << form;
@@ -88,8 +88,8 @@ TEST(OptionTable, TheCompletionOffersTheTablesOptions) {
                              " offer plix -- --b\n";
   const testing::BinaryRun run = testing::run_in_shell(dir.path(), "bash -c \"$SCRIPT\"", {{"SCRIPT", script}});
   std::string every;
-  for (const OptionSpec& spec : kOptionTable) {
-    every += std::string(every.empty() ? "" : " ").append("--").append(spec.long_name).append(spec.value.empty() ? "" : "=");
+  for (const OptionRow& row : kOptionTable) {
+    every += std::string(every.empty() ? "" : " ").append("--").append(row.long_name).append(row.value.empty() ? "" : "=");
   }
   EXPECT_EQ(run.out, every + "\n/NO_MOD_SIG\nmy.cfg\nmy.cfg\n\n") << run.err;
 }
