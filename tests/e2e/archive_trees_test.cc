@@ -32,10 +32,7 @@ const std::map<std::string, std::string> kPath = {{"PATH", "/usr/bin:/bin"}};
 const std::string kComment = "Songs of the party\r\nCD1 and CD2 \x81\xB0\r\n";
 
 std::string module_named(const std::string& title) {
-  fixtures::ModSpec recipe;
-  recipe.title = title;
-  recipe.sample_names = {"kick", "snare"};
-  const fixtures::Bytes mod = fixtures::build_mod(recipe);
+  const fixtures::Bytes mod = fixtures::mod_named(title, {"kick", "snare"});
   return std::string(mod.begin(), mod.end());
 }
 

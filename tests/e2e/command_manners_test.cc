@@ -30,12 +30,7 @@ const std::map<std::string, std::string> kToolPath = {{"PATH", "/usr/bin:/bin"}}
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Bytes mod_named(const std::string& title, std::vector<std::string> names) {
-  fixtures::ModSpec recipe;
-  recipe.title = title;
-  recipe.sample_names = std::move(names);
-  return fixtures::build_mod(recipe);
-}
+using fixtures::mod_named;
 
 // An XM of more than 8,192 bytes: smaller files are never looked at.
 Bytes xm_of(fixtures::XmSpec recipe = {}) {

@@ -25,12 +25,7 @@ const std::string kBanner =
 const std::string kConfigUsed = "\n\nPLIX.CFG will be used as Config-File !\n";
 const std::string kNothingFound = "\a          NO VALID SOUND-MODULE / ARCHIVE COULD BE FOUND !!! :-( \a";
 
-Bytes mod_named(const std::string& title, std::vector<std::string> names) {
-  fixtures::ModSpec recipe;
-  recipe.title = title;
-  recipe.sample_names = std::move(names);
-  return fixtures::build_mod(recipe);
-}
+using fixtures::mod_named;
 
 std::string name_at(const Bytes& b, size_t sample) {
   return std::string(reinterpret_cast<const char*>(b.data()) + 20 + 30 * (sample - 1), 22);
