@@ -140,13 +140,17 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   }
   if (wild) {
     const std::vector<DirectoryNames::Reported> reported = listing->names.reported();
-    // The entries of a large folder are held once, with no spare room.
-    const auto takes = [&](const DirectoryNames::Reported& r) {
-      return pattern_matches(name_pattern, r.dos_name, *r.host_name);
-    };
-    found.reserve(found.size() + static_cast<size_t>(std::count_if(reported.begin(), reported.end(), takes)));
-    for (const DirectoryNames::Reported& r : reported) {
-      if (takes(r)) report(r.dos_name, *r.host_name, r.alias);
+    // The entries of a large folder are held once, with no spare room: the
+    // names are matched once, counted, and then reported.
+    std::vector<bool> takes(reported.size());
+    size_t taken = 0;
+    for (size_t i = 0; i < reported.size(); ++i) {
+      takes[i] = pattern_matches(name_pattern, reported[i].dos_name, *reported[i].host_name);
+      taken += takes[i] ? 1 : 0;
+    }
+    found.reserve(found.size() + taken);
+    for (size_t i = 0; i < reported.size(); ++i) {
+      if (takes[i]) report(reported[i].dos_name, *reported[i].host_name, reported[i].alias);
     }
   } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
     if (const std::string* host_name = listing->names.reported_as(name)) {
