@@ -389,9 +389,10 @@ StampResult stamp_mod(ModuleJob& job) {
   if (reading == OtherReading::kNoNames) return refuse(job, kWhyNoiseRunner);
   if (reading == OtherReading::kByItsDigest) return refuse(job, kWhyKnownByDigest);
   // UNIC names end in their fine-tune: the lines take the first 20 bytes.
-  const StampLineList unic_lines = cut_lines(job.lines[kMod], kUnicNameWidth);
-  if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
-  const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
+  const bool unic = reading == OtherReading::kNameOf20;
+  const StampLineList unic_lines = unic ? cut_lines(job.lines[kMod], kUnicNameWidth) : StampLineList{};
+  if (unic) slots.width = kUnicNameWidth;
+  const StampLineList& lines = unic ? unic_lines : job.lines[kMod];
   if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
   return place_stamp_lines(job, block, slots, lines, rules) ? StampResult::kStamped : StampResult::kNotStamped;
 }
