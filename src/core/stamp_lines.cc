@@ -21,8 +21,8 @@ bool StampLines::add(ModuleType type, std::string_view value, Heap* heap) {
 bool is_blank_line(std::string_view text) {
   // A blank and a NUL differ only in the bit 0x20, and no other byte is
   // either without it: one pass without a branch per byte.
-  unsigned other = 0;
-  for (char c : text) other |= static_cast<unsigned char>(c) & ~0x20u;
+  uint8_t other = 0;
+  for (char c : text) other |= static_cast<uint8_t>(c) & uint8_t{0xDF};
   return other == 0;
 }
 

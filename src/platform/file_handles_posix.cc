@@ -67,7 +67,8 @@ int PosixFileSystem::read(Handle h, void* buf, size_t n, size_t* got) {
     }
   }
   if (f != nullptr && from == 0 && f->first.empty() && stands(*f) && f->pos > 0 && f->pos <= kFirstBlockKept) {
-    f->first.assign(out, out + f->pos);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(out);
+    f->first.assign(bytes, bytes + f->pos);  // of the same type: one copy of memory, not byte by byte
   }
   *got = done;
   return status;
