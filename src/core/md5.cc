@@ -1,5 +1,6 @@
 #include "core/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace plix {
@@ -25,14 +26,9 @@ uint32_t rotate_left(uint32_t x, uint32_t n) { return x << n | x >> (32 - n); }
 
 // The four rounds of sixteen steps, each round with its own mix of the
 // words; unrolled, since every MOD whole in the first read is digested.
-template <int kRound>
-uint32_t mixed(uint32_t b, uint32_t c, uint32_t d) {
-  if constexpr (kRound == 0) return (b & c) | (~b & d);
-  if constexpr (kRound == 1) return (d & b) | (~d & c);
-  if constexpr (kRound == 2) return b ^ c ^ d;
-  return c ^ (b | ~d);
-}
-
+// The mixes are written so that as little as possible waits for `b`, the
+// step just made: the sum of the constant and the word never does, and in
+// the second round the half that takes `c` and `d` only does not either.
 template <int kRound>
 constexpr uint32_t word_of(uint32_t i) {
   if constexpr (kRound == 0) return i;
@@ -45,20 +41,29 @@ template <int kRound>
 void run_round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16]) {
 #pragma GCC unroll 16
   for (uint32_t i = 16 * kRound; i < 16 * kRound + 16; ++i) {
-    const uint32_t f = mixed<kRound>(b, c, d);
+    uint32_t sum = a + kSines[i] + m[word_of<kRound>(i)];
+    if constexpr (kRound == 0) sum += ((c ^ d) & b) ^ d;
+    // (d & b) | (~d & c): the two halves share no bit, so they may be added.
+    if constexpr (kRound == 1) sum += (~d & c) + (d & b);
+    if constexpr (kRound == 2) sum += b ^ c ^ d;
+    if constexpr (kRound == 3) sum += c ^ (b | ~d);
     const uint32_t rest = d;
     d = c;
     c = b;
-    b += rotate_left(a + f + kSines[i] + m[word_of<kRound>(i)], kShifts[i]);
+    b += rotate_left(sum, kShifts[i]);
     a = rest;
   }
 }
 
 void add_block(uint32_t state[4], const uint8_t* block) {
   uint32_t m[16];
-  for (int i = 0; i < 16; ++i) {
-    m[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
-           uint32_t{block[4 * i + 3]} << 24;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(m, block, sizeof(m));
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      m[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
+             uint32_t{block[4 * i + 3]} << 24;
+    }
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   run_round<0>(a, b, c, d, m);

@@ -5,16 +5,19 @@
 namespace plix {
 
 void show(Console& con, const Message& message, std::initializer_list<MessageArg> args) {
-  std::string lead(message.ends_before, '\n');
-  if (!lead.empty()) con.write(lead);
+  // Program text goes out in as few writes as the arguments allow, put
+  // together in a buffer whose room is kept from message to message. It is
+  // filled anew after every write, so a message shown from within a write
+  // would not mix with this one.
+  static thread_local std::string pending;
+  pending.assign(message.ends_before, '\n');
+  if (!pending.empty()) con.write(pending);
   if (message.color != kSameColor) con.set_color(message.color);
-  lead.assign(message.ends_ahead, '\n');
-  lead.append(message.bells_before, '\a');
-  lead.append(message.blanks, ' ');
+  pending.assign(message.ends_ahead, '\n');
+  pending.append(message.bells_before, '\a');
+  pending.append(message.blanks, ' ');
   std::string_view text = message.text;
   const MessageArg* arg = args.begin();
-  // Program text goes out in as few writes as the arguments allow.
-  std::string pending = lead;
   for (size_t mark = text.find("{}"); mark != std::string_view::npos; mark = text.find("{}")) {
     pending.append(text.substr(0, mark));
     text.remove_prefix(mark + 2);

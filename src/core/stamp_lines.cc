@@ -19,10 +19,11 @@ bool StampLines::add(ModuleType type, std::string_view value, Heap* heap) {
 }
 
 bool is_blank_line(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\0') return false;
-  }
-  return true;
+  // A blank and a NUL differ only in the bit 0x20, and no other byte is
+  // either without it: one pass without a branch per byte.
+  uint8_t other = 0;
+  for (char c : text) other |= static_cast<uint8_t>(c) & uint8_t{0xDF};
+  return other == 0;
 }
 
 }  // namespace plix

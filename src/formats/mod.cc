@@ -327,26 +327,31 @@ enum class OtherReading : uint8_t {
   kAsMod,        // the same names
   kNameOf20,     // UNIC: the names' last two bytes are data
   kNoNames,      // NoiseRunner: nothing would show
-  kByItsDigest,  // any change would be heard
 };
 
-// Only tagged "M.K." modules are taken for these. The digest is looked at
-// when the whole module is in the first read.
-OtherReading other_reading(ModuleJob& job) {
+bool tagged_mk(const uint8_t* block) { return std::memcmp(block + kTagOffset, "M.K.", kTagSize) == 0; }
+
+// Only tagged "M.K." modules are taken for these; `whole` tells whether
+// such a module is whole in the first read.
+OtherReading other_reading(ModuleJob& job, bool* whole) {
   const uint8_t* block = job.buffer.data;
-  if (std::memcmp(block + kTagOffset, "M.K.", kTagSize) != 0) return OtherReading::kAsMod;
+  if (!tagged_mk(block)) return OtherReading::kAsMod;
   ModuleBytes bytes(job);
-  if (bytes.whole_in_buffer()) {
-    const Md5Digest digest = md5(block, job.file.first_read);
-    if (std::find(kKnownByDigest.begin(), kKnownByDigest.end(), digest) != kKnownByDigest.end()) {
-      return OtherReading::kByItsDigest;
-    }
-  }
+  *whole = bytes.whole_in_buffer();
   // The prowizard tests come only after the MOD test failed; UNIC first.
   if (xmp_reads_as_mod(block, bytes)) return OtherReading::kAsMod;
   if (xmp_reads_as_unic(block, bytes)) return OtherReading::kNameOf20;
   if (xmp_reads_as_noise_runner(block, bytes)) return OtherReading::kNoNames;
   return OtherReading::kAsMod;
+}
+
+// Whether libxmp knows a tagged "M.K." module by its digest, looked at when
+// the whole module is in the first read. Asked only where the answer
+// decides something, so that a module already stamped is not digested.
+bool known_by_digest(const ModuleJob& job, bool whole_mk) {
+  if (!whole_mk) return false;
+  const Md5Digest digest = md5(job.buffer.data, job.file.first_read);
+  return std::find(kKnownByDigest.begin(), kKnownByDigest.end(), digest) != kKnownByDigest.end();
 }
 
 // The lines cut to the first `width` bytes of the names.
@@ -385,14 +390,19 @@ StampResult stamp_mod(ModuleJob& job) {
   const SlotRules rules{.examine_slot_1 = false,
                         .overwrite_allowed = !job.options.never_overwrite && layout != &kLayout15};
   NameSlotTable slots = name_slots(*layout);
-  const OtherReading reading = layout == &kLayout31 ? other_reading(job) : OtherReading::kAsMod;
-  if (reading == OtherReading::kNoNames) return refuse(job, kWhyNoiseRunner);
-  if (reading == OtherReading::kByItsDigest) return refuse(job, kWhyKnownByDigest);
+  const bool full_table = layout == &kLayout31;
+  bool whole_mk = false;
+  const OtherReading reading = full_table ? other_reading(job, &whole_mk) : OtherReading::kAsMod;
+  if (reading == OtherReading::kNoNames) {
+    return refuse(job, known_by_digest(job, whole_mk) ? kWhyKnownByDigest : kWhyNoiseRunner);
+  }
   // UNIC names end in their fine-tune: the lines take the first 20 bytes.
-  const StampLineList unic_lines = cut_lines(job.lines[kMod], kUnicNameWidth);
-  if (reading == OtherReading::kNameOf20) slots.width = kUnicNameWidth;
-  const StampLineList& lines = reading == OtherReading::kNameOf20 ? unic_lines : job.lines[kMod];
+  const bool unic = reading == OtherReading::kNameOf20;
+  const StampLineList unic_lines = unic ? cut_lines(job.lines[kMod], kUnicNameWidth) : StampLineList{};
+  if (unic) slots.width = kUnicNameWidth;
+  const StampLineList& lines = unic ? unic_lines : job.lines[kMod];
   if (carries_stamp_lines(block, slots, lines, rules)) return report_already_stamped(con);
+  if (known_by_digest(job, whole_mk)) return refuse(job, kWhyKnownByDigest);
   return place_stamp_lines(job, block, slots, lines, rules) ? StampResult::kStamped : StampResult::kNotStamped;
 }
 

@@ -7,21 +7,19 @@ namespace plix {
 
 void StampedNames::add(const uint8_t* name, bool counts_as_used) {
   ++seen_;
-  if (recent_.size() == kMaxStampLines * width_) recent_.erase(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(width_));
-  recent_.insert(recent_.end(), name, name + width_);
-  if (counts_as_used || !is_blank_line(std::string_view(reinterpret_cast<const char*>(name), width_))) {
+  const bool used = counts_as_used || !is_blank_line(name, width_);
+  if (used) {
     last_used_ = seen_;
-    upto_ = recent_;
-    behind_.clear();
-    return;
+    frozen_ = false;
+  } else if (!frozen_ && seen_ == last_used_ + kMaxStampLines + 1) {
+    kept_ = ring_;
+    frozen_ = true;
   }
-  // Lines end at most kMaxStampLines names behind the last used one.
-  if (behind_.size() < kMaxStampLines * width_) behind_.insert(behind_.end(), name, name + width_);
+  std::memcpy(ring_.data() + (seen_ - 1) % kRing * width_, name, width_);
 }
 
 const uint8_t* StampedNames::name(size_t n) const {
-  return n <= last_used_ ? upto_.data() + (upto_.size() / width_ - 1 - (last_used_ - n)) * width_
-                         : behind_.data() + (n - last_used_ - 1) * width_;
+  return (frozen_ ? kept_ : ring_).data() + (n - 1) % kRing * width_;
 }
 
 bool StampedNames::end_with(const StampLineList& lines, size_t count) const {

@@ -15,7 +15,7 @@ namespace plix {
 class StampedNames {
  public:
   // Names of `width` bytes, the width of the lines they are held against.
-  explicit StampedNames(size_t width) : width_(width) {}
+  explicit StampedNames(size_t width) : width_(width), ring_(kRing * width) {}
 
   // The next name. A blank one may count as used all the same (a slot the
   // stamper never looks at).
@@ -33,14 +33,19 @@ class StampedNames {
   // Name n (from 1), which must be among those kept.
   const uint8_t* name(size_t n) const;
 
-  // Names are kept one after another, `width_` bytes each, so that taking
-  // the last ones as the last used name goes by is one copy of bytes.
+  // The names lie in a ring of twice kMaxStampLines, name n at n - 1 modulo
+  // its size, `width_` bytes each: as a name is used, the lines that may end
+  // there are the names before it in the ring, and those behind it fill the
+  // ring's other half. A blank name beyond that half would write over the
+  // first of them, so the ring is copied once before a long blank run goes
+  // on, and is kept rolling for a later used name.
+  static constexpr size_t kRing = 2 * kMaxStampLines;
   size_t width_;
   size_t seen_ = 0;
-  size_t last_used_ = 0;          // 0: none yet
-  std::vector<uint8_t> recent_;   // the last names seen
-  std::vector<uint8_t> upto_;     // recent_ as the last used name was seen
-  std::vector<uint8_t> behind_;   // the names behind it
+  size_t last_used_ = 0;        // 0: none yet
+  bool frozen_ = false;         // the names around the last used one are in `kept_`
+  std::vector<uint8_t> ring_;   // the last kRing names seen
+  std::vector<uint8_t> kept_;   // the ring as it was when the names behind the last used one ran past its half
 };
 
 }  // namespace plix

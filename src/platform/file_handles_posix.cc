@@ -67,7 +67,8 @@ int PosixFileSystem::read(Handle h, void* buf, size_t n, size_t* got) {
     }
   }
   if (f != nullptr && from == 0 && f->first.empty() && stands(*f) && f->pos > 0 && f->pos <= kFirstBlockKept) {
-    f->first.assign(out, out + f->pos);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(out);
+    f->first.assign(bytes, bytes + f->pos);  // of the same type: one copy of memory, not byte by byte
   }
   *got = done;
   return status;
@@ -221,11 +222,30 @@ int PosixFileSystem::flush(Handle h) {
   return ::fsync(h) != 0 ? dos_error(errno) : kDosOk;
 }
 
+namespace {
+
+void keep_spare(std::vector<uint8_t>& buffer, std::vector<uint8_t>& spare) {
+  if (buffer.capacity() <= spare.capacity()) return;
+  buffer.clear();
+  spare.swap(buffer);
+}
+
+}  // namespace
+
+PosixFileSystem::OpenFile& PosixFileSystem::track(Handle fd) {
+  OpenFile& f = open_.insert_or_assign(fd, OpenFile{}).first->second;
+  f.first.swap(spare_first_);
+  f.gathered.swap(spare_gathered_);
+  return f;
+}
+
 int PosixFileSystem::close(Handle h) {
   int sent = kDosOk;
   if (auto it = open_.find(h); it != open_.end()) {
     sent = send_gathered(h, it->second);
     if (it->second.st && stands(it->second)) names_.know(it->second.path, *it->second.st);
+    keep_spare(it->second.first, spare_first_);
+    keep_spare(it->second.gathered, spare_gathered_);
     open_.erase(it);
   }
   // After EINTR the descriptor is gone all the same.

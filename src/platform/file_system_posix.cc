@@ -208,7 +208,7 @@ int PosixFileSystem::open_read(std::string_view path, Handle* h) {
     ::close(fd);
     return kDosAccessDenied;
   }
-  OpenFile& f = open_.insert_or_assign(fd, OpenFile{}).first->second;
+  OpenFile& f = track(fd);
   f.path = p;
   if (seen) f.st = st;
   f.file = names_.file_serial();
@@ -227,7 +227,7 @@ int PosixFileSystem::create(std::string_view path, Handle* h) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? kDosFileExists : dos_error(errno);
   names_.note_added(p, true);
-  OpenFile& f = open_.insert_or_assign(fd, OpenFile{}).first->second;
+  OpenFile& f = track(fd);
   f.path = p;
   f.file = names_.file_serial();
   f.made = true;

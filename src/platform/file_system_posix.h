@@ -74,6 +74,8 @@ class PosixFileSystem : public FileSystem {
 
   uint32_t remember_time(const timespec& mtime);
   OpenFile* open_file(Handle h);
+  // A file opened or made, with the buffers a closed one left.
+  OpenFile& track(Handle fd);
   // Bytes at `at` to the file, all of them; 0 or a DOS error number.
   int write_at(Handle h, OpenFile* f, const void* buf, size_t n, uint64_t at, size_t* put);
   int send_gathered(Handle h, OpenFile& f);
@@ -89,6 +91,10 @@ class PosixFileSystem : public FileSystem {
   // (the latest read wins), so that setting a value read back restores it.
   std::unordered_map<uint32_t, timespec> times_read_;
   std::unordered_map<Handle, OpenFile> open_;
+  // The buffers of the last file closed: a run over small modules keeps
+  // using the same two blocks instead of asking the heap for them per file.
+  std::vector<uint8_t> spare_first_;
+  std::vector<uint8_t> spare_gathered_;
   uid_t euid_ = 0;
   uint64_t euid_file_ = 0;  // the file's work euid_ was asked in
 };

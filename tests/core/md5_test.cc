@@ -34,6 +34,10 @@ TEST(Md5, KnownDigests) {
   EXPECT_EQ(md5_of(std::string(55, 'x')), "04364420e25c512fd958a70738aa8f72");
   EXPECT_EQ(md5_of(std::string(56, 'x')), "668a72d5ba17f08e62dabcafad6db14b");
   EXPECT_EQ(md5_of(std::string(64, 'x')), "c1bb4f81d892b2d57947682aeb252456");
+  // As long as a small module, every byte value in it (digest by Python's hashlib).
+  std::string bytes;
+  for (int i = 0; i < 14500; ++i) bytes.push_back(static_cast<char>(i % 251));
+  EXPECT_EQ(md5_of(bytes), "d254c9cb95280d9193357ff6cdd2e65b");
 }
 
 }  // namespace

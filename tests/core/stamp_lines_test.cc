@@ -41,6 +41,13 @@ TEST(BlankLine, OnlyBlanksAndNuls) {
   EXPECT_FALSE(is_blank_line(std::string("\0\0\0x", 4)));
   EXPECT_FALSE(is_blank_line("x                     "));
   EXPECT_FALSE(is_blank_line("\t"));
+  // Any other byte, wherever it stands, makes a line used.
+  for (int b = 1; b < 256; ++b) {
+    if (b == ' ') continue;
+    std::string name(22, ' ');
+    name[b % 22] = static_cast<char>(b);
+    EXPECT_FALSE(is_blank_line(name)) << b;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST(StampedNames, TellsWhetherTheNamesEndWithTheLines) {
   const std::vector<std::string> two = lines_up_to(2), seventeen = lines_up_to(17);
   std::vector<std::string> blank_last = lines_up_to(16);
   blank_last.push_back(" ");
+  std::vector<std::string> blank_first = {" ", " "};
+  for (unsigned i = 3; i <= 17; ++i) blank_first.push_back(numbered("L", i));
   const std::vector<Case> cases = {
       {"the last names", table(3, two, 0), two, 2, false, true},
       {"blank names behind them", table(3, two, 5), two, 2, false, true},
@@ -87,6 +89,18 @@ TEST(StampedNames, TellsWhetherTheNamesEndWithTheLines) {
        true},
       {"17 lines but the first behind 40 names", table(40, {seventeen.begin() + 1, seventeen.end()}, 0), seventeen, 17,
        false, false},
+      {"17 lines, the first two blank, after a run of 30 blank names", [&] {
+         std::vector<std::string> names = table(5, {}, 30);
+         names.insert(names.end(), blank_first.begin(), blank_first.end());
+         names.resize(names.size() + 2);
+         return names;
+       }(), blank_first, 17, false, true},
+      {"the same, but the first blank line is NULs in the names", [&] {
+         std::vector<std::string> names = table(5, {}, 30);
+         names.insert(names.end(), blank_first.begin() + 1, blank_first.end());
+         names.insert(names.end() - 16, "");
+         return names;
+       }(), blank_first, 17, false, false},
       {"17 lines, another name 20 blanks behind them", [&] {
          std::vector<std::string> names = table(5, seventeen, 20);
          names.push_back("x");
