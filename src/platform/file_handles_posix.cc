@@ -270,8 +270,8 @@ int PosixFileSystem::set_time(Handle h, uint32_t packed) {
     if (const int error = send_gathered(h, *f)) return error;
   }
   timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
-  if (auto it = times_read_.find(packed); it != times_read_.end()) {
-    times[1] = it->second;
+  if (const timespec* read = time_read(packed)) {
+    times[1] = *read;
   } else {
     times[1].tv_sec = unpack_local_time(packed);
   }

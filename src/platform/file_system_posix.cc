@@ -81,8 +81,18 @@ int PosixFileSystem::look(const std::string& path, bool no_follow, struct stat* 
 
 uint32_t PosixFileSystem::remember_time(const timespec& mtime) {
   const uint32_t packed = pack_local_time(mtime.tv_sec);
+  if (times_read_.size() == kTimesKept && times_read_.count(packed) == 0) {
+    times_read_before_ = std::move(times_read_);
+    times_read_.clear();
+  }
   times_read_[packed] = mtime;
   return packed;
+}
+
+const timespec* PosixFileSystem::time_read(uint32_t packed) const {
+  if (auto it = times_read_.find(packed); it != times_read_.end()) return &it->second;
+  if (auto it = times_read_before_.find(packed); it != times_read_before_.end()) return &it->second;
+  return nullptr;
 }
 
 std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t mask) {

@@ -87,9 +87,16 @@ class PosixFileSystem : public FileSystem {
 
   HostNames& names_;
 
-  // The exact modification time behind each packed value read in this run
-  // (the latest read wins), so that setting a value read back restores it.
+  // The exact modification time behind each packed value read lately (the
+  // latest read wins), so that setting a value read back restores it. A
+  // value stands for at least kTimesKept later reads: far more than an
+  // archive's members between its own read and its repacking, yet a run
+  // over a large collection holds no entry per module.
+  static constexpr size_t kTimesKept = 4096;
   std::unordered_map<uint32_t, timespec> times_read_;
+  std::unordered_map<uint32_t, timespec> times_read_before_;
+  // The time read with `packed`, or nullptr.
+  const timespec* time_read(uint32_t packed) const;
   std::unordered_map<Handle, OpenFile> open_;
   // The buffers of the last file closed: a run over small modules keeps
   // using the same two blocks instead of asking the heap for them per file.

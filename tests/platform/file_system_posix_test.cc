@@ -784,6 +784,33 @@ TEST_F(PosixFileSystemTest, SettingATimeReadBackRestoresItToTheNanosecond) {
   }
 }
 
+// What is kept of the times read is bounded, yet a time still stands after
+// thousands of others were read: an archive's, over all of its members.
+TEST_F(PosixFileSystemTest, ATimeReadStandsAfterThousandsOfOthersWereRead) {
+  dir.write("first.mod", "a");
+  dir.write("other.mod", "b");
+  set_mtime(dir.path("first.mod"), local_time(1999, 9, 9, 9, 9, 9), 123456789);
+  auto time_of = [&](const char* name) {
+    Handle h = kNoHandle;
+    uint32_t packed = 0;
+    EXPECT_EQ(fs.open_read(dir.path(name), &h), kDosOk);
+    EXPECT_EQ(fs.get_time(h, &packed), kDosOk);
+    fs.close(h);
+    return packed;
+  };
+  const uint32_t first = time_of("FIRST.MOD");
+  for (int i = 0; i < 6000; ++i) {
+    set_mtime(dir.path("other.mod"), local_time(2005, 1, 1, 0, 0, 0) + 2 * i, 5);
+    ASSERT_NE(time_of("OTHER.MOD"), first);
+  }
+  ASSERT_EQ(write_file(fs, dir.path("COPY.MOD"), "c"), kDosOk);
+  Handle h = kNoHandle;
+  ASSERT_EQ(fs.open_read(dir.path("COPY.MOD"), &h), kDosOk);
+  EXPECT_EQ(fs.set_time(h, first), kDosOk);
+  fs.close(h);
+  EXPECT_EQ(dir.stat("COPY.MOD").st_mtim.tv_nsec, 123456789);
+}
+
 TEST_F(PosixFileSystemTest, SettingAnyOtherTimeSetsThatLocalTime) {
   ASSERT_EQ(write_file(fs, dir.path("NEW.MOD"), "n"), kDosOk);
   Handle h = kNoHandle;
