@@ -98,7 +98,7 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   const std::string dir = names_.resolve(dir_part).path();
   const bool with_dirs = (mask & kAttrDirectory) != 0;
   std::vector<DirEntry> found;
-  auto report = [&](const std::string& dos_name, const std::string& host_name, bool alias) {
+  auto report = [&](std::string_view dos_name, std::string_view host_name, bool alias) {
     struct stat st;
     if (::lstat(join_host_path(dir, host_name).c_str(), &st) != 0) return;
     const bool is_dir = S_ISDIR(st.st_mode);
@@ -145,16 +145,16 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
     std::vector<bool> takes(reported.size());
     size_t taken = 0;
     for (size_t i = 0; i < reported.size(); ++i) {
-      takes[i] = pattern_matches(name_pattern, reported[i].dos_name, *reported[i].host_name);
+      takes[i] = pattern_matches(name_pattern, reported[i].dos_name(), listing->names.host_name(reported[i]));
       taken += takes[i] ? 1 : 0;
     }
     found.reserve(found.size() + taken);
     for (size_t i = 0; i < reported.size(); ++i) {
-      if (takes[i]) report(reported[i].dos_name, *reported[i].host_name, reported[i].alias);
+      if (takes[i]) report(reported[i].dos_name(), listing->names.host_name(reported[i]), reported[i].alias);
     }
   } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
-    if (const std::string* host_name = listing->names.reported_as(name)) {
-      report(name, *host_name, listing->names.aliased(name) != nullptr);
+    if (const std::optional<std::string_view> host_name = listing->names.reported_as(name)) {
+      report(name, *host_name, listing->names.aliased(name).has_value());
     }
   }
   return found;

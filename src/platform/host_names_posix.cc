@@ -63,10 +63,13 @@ Listing* HostNames::read_listing(const std::string& host_dir, const struct stat&
   // The old listing goes first: a folder of many thousand names is not
   // held twice.
   listings_.erase(host_dir);
-  std::vector<DirectoryNames::Entry> entries;
-  if (!read_entries(host_dir, &entries)) return nullptr;
+  std::optional<DirectoryNames> names;
+  const auto opened = [&] { return &names.emplace(&alias_parts_of(host_dir)); };
+  if (!read_entries(host_dir, opened)) return nullptr;
   spelling_indexes_.erase(host_dir);  // the listing answers from now on
-  Listing fresh{{}, DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
+  names->listed();
+  Listing fresh{{}, std::move(*names)};
+  names.reset();
   take_stamps(&fresh, st);
   return &listings_.insert_or_assign(host_dir, std::move(fresh)).first->second;
 }
@@ -210,12 +213,12 @@ HostNames::Match HostNames::match_component(const std::string& dir, std::string_
   const std::string key = dos_upper(component);
   if (listing == nullptr) listing = listing_of(listing_dir(dir), false);
   for (int attempt = 0; listing != nullptr; ++attempt) {
-    const std::string* hit = listing->names.aliased(key);
-    if (hit == nullptr) hit = listing->names.first_spelling(key);
-    if (hit != nullptr && ((trusted && attempt == 0) || ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0)) {
-      return {*hit, true, {}};
+    std::optional<std::string_view> hit = listing->names.aliased(key);
+    if (!hit) hit = listing->names.first_spelling(key);
+    if (hit && ((trusted && attempt == 0) || ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0)) {
+      return {std::string(*hit), true, {}};
     }
-    if (attempt == 1 || (hit == nullptr && (for_new || !listing->racy))) break;
+    if (attempt == 1 || (!hit && (for_new || !listing->racy))) break;
     listing = listing_of(listing_dir(dir), true);
   }
   if (listing != nullptr) {

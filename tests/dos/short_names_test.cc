@@ -28,11 +28,12 @@ using Shown = std::vector<std::pair<std::string, std::string>>;  // DOS name, ho
 Shown shown(const DirectoryNames& names) {
   Shown out;
   for (const DirectoryNames::Reported& r : names.reported()) {
-    EXPECT_EQ(r.alias, r.dos_name != dos_upper(*r.host_name)) << r.dos_name;
-    const std::string* reported = names.reported_as(r.dos_name);
-    EXPECT_EQ(reported != nullptr ? *reported : "", *r.host_name) << r.dos_name;
-    EXPECT_EQ(names.dos_name_of(*r.host_name), r.dos_name) << *r.host_name;
-    out.emplace_back(r.dos_name, *r.host_name);
+    const std::string dos(r.dos_name());
+    const std::string host(names.host_name(r));
+    EXPECT_EQ(r.alias, dos != dos_upper(host)) << dos;
+    EXPECT_EQ(names.reported_as(dos).value_or(""), host) << dos;
+    EXPECT_EQ(names.dos_name_of(host), dos) << host;
+    out.emplace_back(dos, host);
   }
   return out;
 }
@@ -210,7 +211,7 @@ TEST(ShortNames, TheFirstSpellingOwnsTheName) {
   EXPECT_EQ(*names.first_spelling("SONG.MOD"), "song.mod");
   names.add("Long Name.mod", true);
   EXPECT_EQ(*names.first_spelling("LONG NAME.MOD"), "Long Name.mod");  // case variants of any name
-  EXPECT_EQ(names.reported_as("LONG NAME.MOD"), nullptr);
+  EXPECT_FALSE(names.reported_as("LONG NAME.MOD"));
 }
 
 struct NewCase {
@@ -247,8 +248,8 @@ TEST(ShortNames, ANamePinnedToItsAliasLeavesItsOwnNameFree) {
   EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
   EXPECT_EQ(*names.aliased("SONG~1.BAK"), "song.bak");
   // SONG.BAK, the backup of SONG.MOD, is still to be made, and then is itself.
-  EXPECT_EQ(names.first_spelling("SONG.BAK"), nullptr);
-  EXPECT_EQ(names.reported_as("SONG.BAK"), nullptr);
+  EXPECT_FALSE(names.first_spelling("SONG.BAK"));
+  EXPECT_FALSE(names.reported_as("SONG.BAK"));
   names.add("SONG.BAK", true);
   EXPECT_EQ(names.dos_name_of("SONG.BAK"), "SONG.BAK");
   EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
