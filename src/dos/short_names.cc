@@ -129,28 +129,20 @@ uint32_t DirectoryNames::find_exact(std::string_view name) const {
   return id != kNone && there(id) ? id : kNone;
 }
 
-// The spellings of a name are few: the probe meets them all.
-uint32_t DirectoryNames::first_of(std::string_view upper) const {
-  uint32_t first = kNone;
+// The spellings of a name are few: one probe meets them all.
+DirectoryNames::Spellings DirectoryNames::spellings_of(std::string_view upper) const {
+  Spellings out;
   names_.for_each(upper_hash(upper), [&](uint32_t id) {
     if ((infos_[id].flags & (kThere | kSpelled)) != (kThere | kSpelled) || !upper_equal(name_of(id), upper)) return;
-    if (first == kNone || name_of(id) < name_of(first)) first = id;
-  });
-  return first;
-}
-
-uint32_t DirectoryNames::second_of(std::string_view upper) const {
-  const uint32_t first = first_of(upper);
-  if (first == kNone) return kNone;
-  uint32_t second = kNone;
-  names_.for_each(upper_hash(upper), [&](uint32_t id) {
-    if (id == first || (infos_[id].flags & (kThere | kSpelled)) != (kThere | kSpelled) ||
-        !upper_equal(name_of(id), upper)) {
-      return;
+    const std::string_view name = name_of(id);
+    if (out.first == kNone || name < name_of(out.first)) {
+      out.second = out.first;
+      out.first = id;
+    } else if (out.second == kNone || name < name_of(out.second)) {
+      out.second = id;
     }
-    if (second == kNone || name_of(id) < name_of(second)) second = id;
   });
-  return second;
+  return out;
 }
 
 uint32_t DirectoryNames::aliased_id(std::string_view upper) const {
@@ -185,20 +177,19 @@ void DirectoryNames::listed() {
   std::sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) { return name_of(a) < name_of(b); });
   // Stems get their numbers in byte order; the files of a stem whose alias
   // another file of it already shows get theirs after every stem.
+  std::vector<uint32_t> aliased;
+  for (uint32_t id : sorted_) {
+    if (needs_alias(id)) aliased.push_back(id);
+  }
   {
-    std::vector<uint32_t> stems;
-    for (uint32_t id : sorted_) {
-      if (needs_alias(id)) stems.push_back(id);
-    }
+    std::vector<uint32_t> stems = aliased;
     const auto stem = [this](uint32_t id) { return split_host_name(name_of(id)).stem; };
     std::stable_sort(stems.begin(), stems.end(), [&](uint32_t a, uint32_t b) { return stem(a) < stem(b); });
     for (size_t i = 0; i < stems.size(); ++i) {
       if (i == 0 || stem(stems[i]) != stem(stems[i - 1])) stem_part(stem(stems[i]));
     }
   }
-  for (uint32_t id : sorted_) {
-    if (needs_alias(id)) give_alias(id);
-  }
+  for (uint32_t id : aliased) give_alias(id);
 }
 
 // Once the records of entries taken away outnumber those there, the table
@@ -260,34 +251,33 @@ void DirectoryNames::add(std::string_view name, bool is_shown) {
     return;
   }
   const bool valid = is_valid_83_name(own);
-  const std::string upper = dos_upper(own);
-  if (!has_spelling(upper) && valid) add_real(upper);
+  const uint32_t old_first = spellings_of(own).first;
+  if (old_first == kNone && valid) add_real(dos_upper(own));
   infos_[id].flags |= kSpelled;
+  const bool first = old_first == kNone || own < name_of(old_first);
   // A spelling before the old first one takes the name from it.
-  const uint32_t second = second_of(upper);
-  if (valid && first_of(upper) == id && second != kNone && shown(second)) give_alias(second);
-  if (needs_alias(id)) give_alias(id);
+  if (valid && first && old_first != kNone && shown(old_first)) give_alias(old_first);
+  if (is_shown && (!valid || !first)) give_alias(id);
 }
 
 void DirectoryNames::remove(std::string_view name) {
   const uint32_t id = find_exact(name);
   if (id == kNone) return;
   drop_alias(id);
-  const std::string own(name);
-  const bool valid = is_valid_83_name(own);
-  const std::string upper = dos_upper(own);
+  const bool valid = is_valid_83_name(name);
   // A pinned entry holds no spelling, unless it was pinned after it was
   // listed; the index never keeps a name that is gone.
   const bool spelled = (infos_[id].flags & kSpelled) != 0;
-  const bool was_first = spelled && first_of(upper) == id;
+  const Spellings before = spelled ? spellings_of(name) : Spellings{};
+  const bool was_first = before.first == id;
   infos_[id].flags = 0;
   infos_[id].alias_length = 0;
   ++gone_;
   if (!spelled) return;
-  const uint32_t first = first_of(upper);
-  if (first == kNone) {
-    const std::string part(name_part_view(upper));
-    if (valid && --real_parts_[part] == 0) real_parts_.erase(part);
+  const uint32_t first = was_first ? before.second : before.first;
+  if (first == kNone && valid) {
+    const std::string part = dos_upper(name_part_view(name));
+    if (--real_parts_[part] == 0) real_parts_.erase(part);
   } else if (valid && was_first) {
     drop_alias(first);  // the next spelling shows the name itself
   }

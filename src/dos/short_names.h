@@ -209,8 +209,13 @@ class DirectoryNames {
   bool shown(uint32_t id) const { return (infos_[id].flags & kShown) != 0; }
   uint32_t find_exact(std::string_view name) const;
   uint32_t find_record(std::string_view name) const;  // there or not
-  uint32_t first_of(std::string_view upper) const;
-  uint32_t second_of(std::string_view upper) const;
+  // The first and second spellings of a name in byte order.
+  struct Spellings {
+    uint32_t first = IdTable::kNone;
+    uint32_t second = IdTable::kNone;
+  };
+  Spellings spellings_of(std::string_view upper) const;
+  uint32_t first_of(std::string_view upper) const { return spellings_of(upper).first; }
   bool has_spelling(std::string_view upper) const { return first_of(upper) != kNone; }
   uint32_t aliased_id(std::string_view upper) const;
   uint32_t new_record(std::string_view name, bool shown);

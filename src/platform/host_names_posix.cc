@@ -87,30 +87,34 @@ const SpellingIndex* HostNames::spelling_index_of(const std::string& host_dir) {
 
 namespace {
 
-// Whether a change to the name `upper_name` (in upper case) may change what
-// a resolved path reads: a component of that name, or an alias whose stem
-// the name may share or whose number it may take. Aliases of other stems
-// keep their numbers: their files' names are the ones that move them.
-bool may_read_otherwise(const std::vector<std::string>& components, const std::string& initials,
-                        const std::string& upper_name) {
-  for (const std::string& upper : components) {
-    if (upper == upper_name) return true;
-  }
-  if (initials.empty()) return false;
-  return upper_name.empty() || upper_name.find('~') != std::string::npos ||
-         initials.find_first_of(std::string{'_', upper_name[0]}) != std::string::npos;
+// The bit of a name in ResolvedPath::names: a change to a name whose bits
+// a path lacks passes that path over at once.
+uint64_t name_bit(std::string_view name, bool upper) {
+  return uint64_t{1} << ((std::hash<std::string_view>()(name) + (upper ? 0 : 31)) & 63);
 }
 
 }  // namespace
 
-void HostNames::forget_resolved_paths_by(const std::string& host_name) {
-  const std::string upper = dos_upper(host_name);
+// A change to a name drops the paths it may make read otherwise: the path
+// to it, one with a component of that name in any letter case, or one
+// through an alias whose stem the name may share or whose number it may
+// take. Aliases of other stems keep their numbers: their files' names are
+// the ones that move them.
+void HostNames::forget_resolved_paths_by(std::string_view host_name) {
   auto& all = resolved_paths_;
+  if (all.empty()) return;
+  const std::string upper = dos_upper(host_name);
+  const bool any_alias = upper.empty() || upper.find('~') != std::string::npos;
+  const uint64_t bits = name_bit(upper, true) | name_bit(host_name, false);
   for (auto it = all.begin(); it != all.end();) {
-    const ResolvedPath& resolved = it->second;
-    const bool to_it = resolved.path.name == host_name;
-    it = to_it || may_read_otherwise(resolved.components, resolved.alias_initials, upper) ? all.erase(it)
-                                                                                          : std::next(it);
+    const ResolvedPath& r = it->second;
+    bool reads_otherwise = r.through_alias && (any_alias || r.alias_initials.test(static_cast<unsigned char>('_')) ||
+                                               r.alias_initials.test(static_cast<unsigned char>(upper[0])));
+    if (!reads_otherwise && (r.names & bits) != 0) {
+      reads_otherwise = r.path.name == host_name ||
+                        std::find(r.components.begin(), r.components.end(), upper) != r.components.end();
+    }
+    it = reads_otherwise ? all.erase(it) : std::next(it);
   }
 }
 
@@ -241,12 +245,13 @@ void HostNames::note_added(const std::string& host_path, bool shown) { enter_cha
 // `shown` is 1 or 0 when known, else -1.
 void HostNames::enter_change(const std::string& host_path, bool added, int shown) {
   const size_t slash = host_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  const std::string_view path = host_path;
+  const std::string_view dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string_view name = slash == std::string::npos ? path : path.substr(slash + 1);
   // The paths this change leaves as they read stand as they are.
   forget_resolved_paths_by(name);
-  known_.erase(host_path);
-  spelling_indexes_.erase(dir);
+  if (auto k = known_.find(path); k != known_.end()) known_.erase(k);
+  if (auto index = spelling_indexes_.find(dir); index != spelling_indexes_.end()) spelling_indexes_.erase(index);
   if (auto d = directories_.find(dir); d != directories_.end()) {
     d->second.changed_here = true;
     clock_gettime(CLOCK_REALTIME, &d->second.changed_until);
@@ -332,12 +337,15 @@ HostPath HostNames::resolve_uncached(std::string_view dos_path, bool for_new) {
 HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
   // A name about to be made reads as any other while it names an entry.
   auto& cache = resolved_paths_;
-  const std::string key(dos_path);
-  if (auto it = cache.find(key); it != cache.end()) {
+  if (auto it = cache.find(dos_path); it != cache.end()) {
+    // Its directory looked at in this file's work already: the path stands.
+    if (auto d = directories_.find(it->second.dir); in_file_ && d != directories_.end() && d->second.file == file_) {
+      return it->second.path;
+    }
     const std::string dir = it->second.dir;
     // A look that finds another program's change drops the path.
     if (look_at(dir)) {
-      if (auto again = cache.find(key); again != cache.end()) return again->second.path;
+      if (auto again = cache.find(dos_path); again != cache.end()) return again->second.path;
     }
   }
   if (for_new) return resolve_uncached(dos_path, true);
@@ -354,9 +362,14 @@ HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
     r.dir = dir;
     for (std::string_view component : dos_path_components(without_drive(dos_path))) {
       r.components.push_back(dos_upper(component));
-      if (component.find('~') != std::string_view::npos) r.alias_initials += r.components.back()[0];
+      r.names |= name_bit(r.components.back(), true);
+      if (component.find('~') != std::string_view::npos) {
+        r.through_alias = true;
+        r.alias_initials.set(static_cast<unsigned char>(r.components.back()[0]));
+      }
     }
-    cache.emplace(key, std::move(r));
+    r.names |= name_bit(r.path.name, false);
+    cache.emplace(dos_path, std::move(r));
   }
   return out;
 }
