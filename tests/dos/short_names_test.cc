@@ -316,3 +316,99 @@ TEST(ShortNames, PartsAndPinsTravelAsLines) {
 
 }  // namespace
 }  // namespace plix
+namespace plix {
+namespace {
+
+std::string numbered(const char* stem, int n, const char* ext) {
+  return std::string(stem) + " " + std::to_string(n) + ext;
+}
+
+// What each name is shown as, and what each DOS name stands for.
+void expect_same_view(const DirectoryNames& a, const DirectoryNames& b, const std::vector<std::string>& names,
+                      const char* what) {
+  EXPECT_EQ(shown(a), shown(b)) << what;
+  for (const std::string& name : names) {
+    EXPECT_EQ(a.has(name), b.has(name)) << what << ": " << name;
+    EXPECT_EQ(a.dos_name_of(name), b.dos_name_of(name)) << what << ": " << name;
+    EXPECT_EQ(a.first_spelling(dos_upper(name)), b.first_spelling(dos_upper(name))) << what << ": " << name;
+  }
+}
+
+// A listing changed name by name shows what one read afresh (with the same
+// parts) shows: while its block of names grows under the records, while
+// names go and come back, and after the records of those gone are packed.
+struct ChangeCase {
+  const char* what;
+  int listed;   // long names read with the directory, with an 8.3 name beside every third
+  int added;    // then added one by one, the same way
+  int removed;  // then removed from the first on
+  int back;     // then added again
+  int fresh;    // then new names added: one after many removed packs the records
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class ShortNamesChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ShortNamesChanges, AChangedListingShowsWhatAFreshOneShows) {
+  const ChangeCase& c = GetParam();
+  std::vector<std::string> all;
+  for (int i = 0; i < c.listed + c.added; ++i) {
+    all.push_back(numbered("Ballz Song", i, ".mod"));
+    if (i % 3 == 0) all.push_back("SONG" + std::to_string(i % 1000) + (i % 2 == 0 ? ".xm" : ".XM"));
+  }
+  AliasParts parts;
+  const std::vector<std::string> first(all.begin(), all.begin() + c.listed);
+  DirectoryNames names(&parts, entries_of(first));
+  for (size_t i = first.size(); i < all.size(); ++i) names.add(all[i], true);
+  std::vector<std::string> there(all.begin(), all.end());
+  for (int i = 0; i < c.removed; ++i) names.remove(all[i]);
+  for (int i = 0; i < c.back; ++i) names.add(all[i], true);
+  there.erase(there.begin() + c.back, there.begin() + c.removed);
+  for (int i = 0; i < c.fresh; ++i) {
+    const std::string name = numbered("New Song", i, i % 2 == 0 ? ".mod" : "");
+    names.add(name, true);
+    there.push_back(name);
+    all.push_back(name);
+  }
+  const DirectoryNames fresh(&parts, entries_of(there));
+  expect_same_view(names, fresh, all, c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortNamesChanges,
+    ::testing::Values(ChangeCase{"grown", 3, 400, 0, 0, 0},
+                      ChangeCase{"gone and back", 50, 0, 30, 20, 5},
+                      // More gone than there: the records are packed at the next new name.
+                      ChangeCase{"packed", 100, 2400, 2000, 0, 3},
+                      ChangeCase{"back, then packed", 2500, 0, 2200, 300, 40}));
+
+// The parts a folder's real 8.3 names hold are skipped, whichever comes
+// first: the number goes on to the next one free.
+struct ChainCase {
+  std::vector<std::string> entries;
+  std::vector<std::pair<std::string, std::string>> aliases;  // host name, alias
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.entries[0]; }
+
+class ShortNamesChains : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ShortNamesChains, ARealNameSendsTheNumberOn) {
+  AliasParts parts;
+  const DirectoryNames names(&parts, entries_of(GetParam().entries));
+  for (const auto& [name, alias] : GetParam().aliases) EXPECT_EQ(names.dos_name_of(name), alias) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortNamesChains,
+    ::testing::Values(ChainCase{{"BALLZS~1.MOD", "BALLZS~2", "Ballz Song.mod", "Ballz Tune.mod"},
+                                {{"Ballz Song.mod", "BALLZS~3.MOD"}, {"Ballz Tune.mod", "BALLZT~1.MOD"}}},
+                      ChainCase{{"Ballz Song.mod", "ballzs~1.txt", "Ballzsong two.mod", "BALLZS~3.X"},
+                                {{"Ballz Song.mod", "BALLZS~2.MOD"}, {"Ballzsong two.mod", "BALLZS~4.MOD"}}},
+                      // One stem shows its alias on two files; the third file of it takes its own.
+                      ChainCase{{"a b.mod", "a b.MOD", "a b.m", "AB~2.MOD"},
+                                {{"a b.MOD", "AB~1.MOD"}, {"a b.mod", "AB~3.MOD"}, {"a b.m", "AB~1.M"}}}));
+
+}  // namespace
+}  // namespace plix
