@@ -80,9 +80,9 @@ class IdTable {
   }
 
  private:
-  // At most half full: a probe for a name not there stays short.
-  static constexpr size_t kLoadNum = 1;
-  static constexpr size_t kLoadDen = 2;
+  // At most four fifths full.
+  static constexpr size_t kLoadNum = 4;
+  static constexpr size_t kLoadDen = 5;
 
   void place(uint32_t id, size_t hash) {
     const size_t mask = slots_.size() - 1;

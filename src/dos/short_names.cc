@@ -298,28 +298,31 @@ std::string DirectoryNames::dos_name_of(std::string_view name) const {
   return needs_alias(id) ? "" : dos_upper(name);
 }
 
+// An entry shown under no alias has a valid 8.3 name: its DOS name is that
+// name in upper case.
+DirectoryNames::DosName DirectoryNames::dos_name(const Reported& r) const {
+  DosName out;
+  const Info& info = infos_[r.entry];
+  if (info.alias_length != 0) {
+    out.text = info.alias;
+    out.length = info.alias_length;
+    return out;
+  }
+  const std::string_view name = name_of(r.entry);
+  out.length = static_cast<uint8_t>(std::min(name.size(), out.text.size()));
+  for (size_t i = 0; i < out.length; ++i) out.text[i] = to_upper(name[i]);
+  return out;
+}
+
 std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   std::vector<Reported> out;
-  out.reserve(infos_.size() - gone_);
   for (uint32_t id = 0; id < infos_.size(); ++id) {
     const Info& info = infos_[id];
     if ((info.flags & (kThere | kShown)) != (kThere | kShown)) continue;
-    Reported r;
-    r.entry = id;
-    if (info.alias_length != 0) {
-      r.dos = info.alias;
-      r.dos_length = info.alias_length;
-      r.alias = true;
-    } else if (!needs_alias(id)) {
-      const std::string_view name = name_of(id);  // a valid 8.3 name
-      for (size_t i = 0; i < name.size(); ++i) r.dos[i] = to_upper(name[i]);
-      r.dos_length = static_cast<uint8_t>(name.size());
-    } else {
-      continue;
-    }
-    out.push_back(r);
+    if (info.alias_length != 0 || !needs_alias(id)) out.push_back({id});
   }
-  std::sort(out.begin(), out.end(), [](const Reported& a, const Reported& b) { return a.dos_name() < b.dos_name(); });
+  std::sort(out.begin(), out.end(),
+            [this](Reported a, Reported b) { return dos_name(a).view() < dos_name(b).view(); });
   return out;
 }
 

@@ -133,12 +133,15 @@ class DirectoryNames {
     std::string name;  // host name
     bool shown;        // the search reports it: a regular file or a directory
   };
+  // An entry the search reports, by its number.
   struct Reported {
-    std::array<char, 12> dos{};
-    uint8_t dos_length = 0;
-    bool alias = false;
     uint32_t entry = 0;
-    std::string_view dos_name() const { return {dos.data(), dos_length}; }
+  };
+  // A DOS name held in place.
+  struct DosName {
+    std::array<char, 12> text{};
+    uint8_t length = 0;
+    std::string_view view() const { return {text.data(), length}; }
   };
   // A new entry asked for by a DOS name whose name part is a stem's alias
   // part: `name` is where it goes, "" when it cannot be made there (it
@@ -172,6 +175,8 @@ class DirectoryNames {
   std::string dos_name_of(std::string_view name) const;
   // Every entry the search reports, in the order of the DOS names.
   std::vector<Reported> reported() const;
+  DosName dos_name(const Reported& r) const;
+  bool alias(const Reported& r) const { return infos_[r.entry].alias_length != 0; }
   std::string_view host_name(const Reported& r) const { return name_of(r.entry); }
 
   NewName new_name_for(std::string_view upper) const;

@@ -151,19 +151,16 @@ void PosixFileSystem::find_each(std::string_view pattern, uint8_t mask, const st
     }
   }
   if (wild) {
-    const std::vector<DirectoryNames::Reported> reported = listing->names.reported();
-    // The names are matched once, counted, and then reported.
-    std::vector<bool> takes(reported.size());
-    size_t taken = 0;
-    for (size_t i = 0; i < reported.size(); ++i) {
-      takes[i] = pattern_matches(name_pattern, reported[i].dos_name(), listing->names.host_name(reported[i]));
-      taken += takes[i] ? 1 : 0;
-    }
-    expect(dots.size() + taken);
+    const DirectoryNames& names = listing->names;
+    std::vector<DirectoryNames::Reported> reported = names.reported();
+    // The names are matched once, those taken kept, and then reported.
+    const auto passed = std::remove_if(reported.begin(), reported.end(), [&](DirectoryNames::Reported r) {
+      return !pattern_matches(name_pattern, names.dos_name(r).view(), names.host_name(r));
+    });
+    reported.erase(passed, reported.end());
+    expect(dots.size() + reported.size());
     for (const char* dot : dots) report(dot, dot, false);
-    for (size_t i = 0; i < reported.size(); ++i) {
-      if (takes[i]) report(reported[i].dos_name(), listing->names.host_name(reported[i]), reported[i].alias);
-    }
+    for (DirectoryNames::Reported r : reported) report(names.dos_name(r).view(), names.host_name(r), names.alias(r));
     return;
   }
   const std::string name = name_of_pattern(name_pattern);

@@ -28,9 +28,9 @@ using Shown = std::vector<std::pair<std::string, std::string>>;  // DOS name, ho
 Shown shown(const DirectoryNames& names) {
   Shown out;
   for (const DirectoryNames::Reported& r : names.reported()) {
-    const std::string dos(r.dos_name());
+    const std::string dos(names.dos_name(r).view());
     const std::string host(names.host_name(r));
-    EXPECT_EQ(r.alias, dos != dos_upper(host)) << dos;
+    EXPECT_EQ(names.alias(r), dos != dos_upper(host)) << dos;
     EXPECT_EQ(names.reported_as(dos).value_or(""), host) << dos;
     EXPECT_EQ(names.dos_name_of(host), dos) << host;
     out.emplace_back(dos, host);
