@@ -277,7 +277,7 @@ void DirectoryNames::remove(std::string_view name) {
   const uint32_t first = was_first ? before.second : before.first;
   if (first == kNone && valid) {
     const std::string part = dos_upper(name_part_view(name));
-    if (--real_parts_[part] == 0) real_parts_.erase(part);
+    --real_parts_[part];  // kept at 0: a work name comes and goes with every file
   } else if (valid && was_first) {
     drop_alias(first);  // the next spelling shows the name itself
   }

@@ -235,7 +235,10 @@ class DirectoryNames {
   void set_alias(uint32_t id, std::string_view alias);
   void add_real(std::string_view upper);
   void take_back(std::string_view part);
-  bool refused(std::string_view part) const { return real_parts_.count(std::string(part)) != 0; }
+  bool refused(std::string_view part) const {
+    auto it = real_parts_.find(std::string(part));
+    return it != real_parts_.end() && it->second != 0;
+  }
 
   static size_t upper_hash(std::string_view text);
   static size_t alias_hash(std::string_view alias);
@@ -249,7 +252,7 @@ class DirectoryNames {
   IdTable names_;                 // the entries by their names in upper case: every spelling of a name together
   IdTable aliases_;               // the entries shown under an alias, by it
   size_t gone_ = 0;               // records of entries taken away
-  std::unordered_map<std::string, uint32_t> real_parts_;  // name part -> real names with it
+  std::unordered_map<std::string, uint32_t> real_parts_;  // name part -> real names with it, or 0
 };
 
 }  // namespace plix

@@ -39,7 +39,7 @@ bool FileIdSet::insert(const FileId& id) {
   const uint64_t word = word_of(id, true);
   if (word == 0) return others_.insert({id.device, id.inode}).second;
   // At most four fifths full.
-  if ((count_ + 1) * 5 > slots_.size() * 4) grow();
+  if ((count_ + 1) * 5 > slots_.size() * 4) grow(slots_.empty() ? 64 : slots_.size() * 2);
   const size_t i = slot_of(word);
   if (slots_[i] == word) return false;
   slots_[i] = word;
@@ -47,9 +47,15 @@ bool FileIdSet::insert(const FileId& id) {
   return true;
 }
 
-void FileIdSet::grow() {
+void FileIdSet::reserve(size_t more) {
+  size_t capacity = slots_.empty() ? 64 : slots_.size();
+  while ((count_ + more) * 5 > capacity * 4) capacity *= 2;
+  if (capacity > slots_.size()) grow(capacity);
+}
+
+void FileIdSet::grow(size_t capacity) {
   std::vector<uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  slots_.assign(capacity, 0);
   for (uint64_t word : old) {
     if (word != 0) slots_[slot_of(word)] = word;
   }

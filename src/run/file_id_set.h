@@ -20,6 +20,9 @@ class FileIdSet {
   bool contains(const FileId& id) const;
   // False when it was there already.
   bool insert(const FileId& id);
+  // Room for `more` identities beyond those held, so that a walk over a
+  // large folder never holds the old table beside a new one.
+  void reserve(size_t more);
   void clear() { *this = FileIdSet(); }
   size_t size() const { return count_ + others_.size(); }
 
@@ -32,7 +35,7 @@ class FileIdSet {
   uint64_t word_of(const FileId& id, bool add);
   uint64_t word_of(const FileId& id) const;
   size_t slot_of(uint64_t word) const;
-  void grow();
+  void grow(size_t capacity);
 
   std::vector<uint64_t> slots_;   // a power of two of them, or none; 0 for an empty one
   size_t count_ = 0;              // words in the slots

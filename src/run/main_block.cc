@@ -321,6 +321,8 @@ class MainBlock {
       end_run_on_error(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
+    // Each file of the list, and the module it is stamped into.
+    handled_.reserve(2 * list.files.size());
     process_list(list, buffer, level);
     heap_.release(buffer.data, TransferBuffer::kSize);
     list.for_each_node([&](uint8_t* node) { heap_.release(node, kListNodeSize); });

@@ -15,6 +15,7 @@ namespace {
 struct Case {
   const char* what;
   std::vector<FileId> ids;
+  size_t reserved = 0;  // room asked for first, and again halfway
 };
 
 std::vector<FileId> one_device(uint64_t device, uint64_t first, size_t count) {
@@ -37,7 +38,9 @@ TEST_P(FileIdSetCases, AnswersAsASetOfPairs) {
     EXPECT_EQ(set.contains(id), model.count({id.device, id.inode}) != 0)
         << GetParam().what << ": " << id.device << "/" << id.inode;
   };
+  set.reserve(GetParam().reserved);
   for (const FileId& id : GetParam().ids) {
+    if (model.size() == GetParam().ids.size() / 2) set.reserve(GetParam().reserved);
     same(id);
     EXPECT_EQ(set.insert(id), model.insert({id.device, id.inode}).second) << GetParam().what;
     EXPECT_FALSE(set.insert(id)) << GetParam().what;
@@ -60,6 +63,8 @@ std::vector<FileId> many_devices(size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileIdSetCases,
     ::testing::Values(Case{"one folder", one_device(64769, 12, 5000)},
+                      Case{"one folder, room made first", one_device(64769, 12, 5000), 5000},
+                      Case{"room for fewer than come", one_device(3, 1, 300), 100},
                       Case{"two devices, the same inodes", joined(one_device(1, 100, 300), one_device(2, 100, 300))},
                       Case{"inodes past 48 bits", {{5, kBig}, {5, kBig - 1}, {5, ~uint64_t{0}}, {5, 0}, {0, 0}}},
                       Case{"devices of every size", {{~uint64_t{0}, 1}, {0, 1}, {uint64_t{1} << 63, 1}}},
