@@ -50,9 +50,13 @@ HostNameParts split_host_name(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-std::string alias_clean(std::string_view part) {
+namespace {
+
+// The cleaned characters of `part`, at most `most` of them: an alias takes
+// only its first few.
+std::string cleaned(std::string_view part, size_t most) {
   std::string out;
-  for (size_t i = 0; i < part.size();) {
+  for (size_t i = 0; i < part.size() && out.size() < most;) {
     const unsigned char c = static_cast<unsigned char>(part[i]);
     if (c >= 0x80) {
       out += '_';
@@ -66,8 +70,12 @@ std::string alias_clean(std::string_view part) {
   return out;
 }
 
+}  // namespace
+
+std::string alias_clean(std::string_view part) { return cleaned(part, std::string::npos); }
+
 std::string alias_basis(std::string_view stem) {
-  std::string basis = alias_clean(stem).substr(0, kBasisLength);
+  std::string basis = cleaned(stem, kBasisLength);
   return basis.empty() ? "_" : basis;
 }
 
@@ -78,8 +86,8 @@ std::string alias_name_part(std::string_view basis, uint32_t n) {
 }
 
 std::string alias_extension(std::string_view ext) {
-  const std::string cleaned = alias_clean(ext).substr(0, kExtLength);
-  return cleaned.empty() ? "" : std::string(".").append(cleaned);
+  const std::string three = cleaned(ext, kExtLength);
+  return three.empty() ? "" : std::string(".").append(three);
 }
 
 std::string extension_in_case_of(std::string_view ext, std::string_view sample_ext, std::string_view sample_stem) {
@@ -182,9 +190,14 @@ void DirectoryNames::listed() {
     if (needs_alias(id)) aliased.push_back(id);
   }
   {
-    std::vector<uint32_t> stems = aliased;
-    const auto stem = [this](uint32_t id) { return split_host_name(name_of(id)).stem; };
-    std::stable_sort(stems.begin(), stems.end(), [&](uint32_t a, uint32_t b) { return stem(a) < stem(b); });
+    // Each with the length of its stem.
+    std::vector<std::pair<uint32_t, uint32_t>> stems;
+    stems.reserve(aliased.size());
+    for (uint32_t id : aliased) {
+      stems.emplace_back(id, static_cast<uint32_t>(split_host_name(name_of(id)).stem.size()));
+    }
+    const auto stem = [this](const std::pair<uint32_t, uint32_t>& s) { return name_of(s.first).substr(0, s.second); };
+    std::stable_sort(stems.begin(), stems.end(), [&](const auto& a, const auto& b) { return stem(a) < stem(b); });
     for (size_t i = 0; i < stems.size(); ++i) {
       if (i == 0 || stem(stems[i]) != stem(stems[i - 1])) stem_part(stem(stems[i]));
     }

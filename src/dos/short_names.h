@@ -206,7 +206,7 @@ class DirectoryNames {
     std::string_view alias_name() const { return {alias.data(), alias_length}; }
   };
 
-  std::string_view name_of(uint32_t id) const { return std::string_view(pool_).substr(infos_[id].at, infos_[id].length); }
+  std::string_view name_of(uint32_t id) const { return {pool_.data() + infos_[id].at, infos_[id].length}; }
   std::optional<std::string_view> name_or_none(uint32_t id) const {
     return id == kNone ? std::nullopt : std::optional<std::string_view>(name_of(id));
   }

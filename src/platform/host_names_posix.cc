@@ -205,16 +205,15 @@ void HostNames::know(const std::string& host_path, const struct stat& st) {
 // name missing from a listing that is only racy can be taken as missing.
 HostNames::Match HostNames::match_component(const std::string& dir, std::string_view component, bool for_new) {
   struct stat st;
-  const std::string name(component);
   // In a file's work the listing, looked at once, answers without a call.
   Listing* listing = nullptr;
   const bool trusted = in_file_ && component != "." && component != "..";
   if (trusted) listing = listing_of(listing_dir(dir), false);
-  if (listing != nullptr ? listing->names.has(name) : ::lstat(join_host_path(dir, component).c_str(), &st) == 0) {
-    return {name, true, {}};
+  if (listing != nullptr ? listing->names.has(component) : ::lstat(join_host_path(dir, component).c_str(), &st) == 0) {
+    return {std::string(component), true, {}};
   }
-  Match out{name, false, dos_upper(component)};
   const std::string key = dos_upper(component);
+  Match out{std::string(component), false, key};
   if (listing == nullptr) listing = listing_of(listing_dir(dir), false);
   for (int attempt = 0; listing != nullptr; ++attempt) {
     std::optional<std::string_view> hit = listing->names.aliased(key);
@@ -322,12 +321,22 @@ HostPath HostNames::resolve_uncached(std::string_view dos_path, bool for_new) {
   dos_path = without_drive(dos_path);
   HostPath out;
   if (!dos_path.empty() && is_dos_separator(dos_path[0])) out.dir.push_back('/');
-  const std::vector<std::string_view> parts = dos_path_components(dos_path);
-  if (parts.empty()) return out;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    out.dir = join_host_path(out.dir, match_component(out.dir, parts[i], false).name);
+  // The components one by one, as dos_path_components() gives them.
+  size_t at = 0;
+  const auto next = [&](std::string_view* component) {
+    while (at < dos_path.size() && is_dos_separator(dos_path[at])) ++at;
+    if (at == dos_path.size()) return false;
+    const size_t start = at;
+    while (at < dos_path.size() && !is_dos_separator(dos_path[at])) ++at;
+    *component = dos_path.substr(start, at - start);
+    return true;
+  };
+  std::string_view part;
+  if (!next(&part)) return out;
+  for (std::string_view following; next(&following); part = following) {
+    out.dir = join_host_path(out.dir, match_component(out.dir, part, false).name);
   }
-  Match last = match_component(out.dir, parts.back(), for_new);
+  Match last = match_component(out.dir, part, for_new);
   out.name = std::move(last.name);
   out.found = last.found;
   out.new_name = std::move(last.new_name);
