@@ -334,8 +334,23 @@ std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
     if ((info.flags & (kThere | kShown)) != (kThere | kShown)) continue;
     if (info.alias_length != 0 || !needs_alias(id)) out.push_back({id});
   }
-  std::sort(out.begin(), out.end(),
-            [this](Reported a, Reported b) { return dos_name(a).view() < dos_name(b).view(); });
+  // By the DOS names, read where they are: an alias as held, any other
+  // name in upper case as it is compared.
+  const auto letter = [this](const Info& info, size_t i) {
+    return static_cast<unsigned char>(info.alias_length != 0 ? info.alias[i] : to_upper(pool_[info.at + i]));
+  };
+  std::sort(out.begin(), out.end(), [&](Reported a, Reported b) {
+    const Info& x = infos_[a.entry];
+    const Info& y = infos_[b.entry];
+    const size_t nx = x.alias_length != 0 ? x.alias_length : x.length;
+    const size_t ny = y.alias_length != 0 ? y.alias_length : y.length;
+    for (size_t i = 0; i < nx && i < ny; ++i) {
+      const unsigned char cx = letter(x, i);
+      const unsigned char cy = letter(y, i);
+      if (cx != cy) return cx < cy;
+    }
+    return nx < ny;
+  });
   return out;
 }
 

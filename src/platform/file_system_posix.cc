@@ -139,8 +139,10 @@ void PosixFileSystem::find_each(std::string_view pattern, uint8_t mask, const st
     }
   }
 
+  // A listing read this moment stands: read again, it could give no more.
+  const bool listed = names_.is_listed(dir);
   Listing* listing = names_.listing_of(dir, false);
-  if (listing != nullptr && wild && listing->racy) listing = names_.listing_of(dir, true);
+  if (listing != nullptr && wild && listing->racy && listed) listing = names_.listing_of(dir, true);
   if (listing == nullptr) return expect(0);
 
   // As on DOS, every directory but the root has the two entries first.
