@@ -1,7 +1,6 @@
 #include "run/main_block.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,16 +70,16 @@ struct FileList {
   };
   std::string names;
   std::vector<File> files;
-  // The heap blocks, each holding the address of the next: a block is the
-  // list's own, and the chain costs no memory beside them.
-  uint8_t* first_node = nullptr;
-  uint8_t* last_node = nullptr;
+  // The heap blocks charged for them. Their bytes are never written, so
+  // that the host gives the arena's pages only as they are touched.
+  std::vector<uint8_t*> nodes;
   bool matched_earlier = false;  // some match was handled by an earlier operand
 
   // Room for `count` files; the bytes the names take beyond what they touch
   // are no memory of the run's.
   void reserve(size_t count) {
     files.reserve(count);
+    nodes.reserve(count);
     names.reserve(count * 40);
   }
   void add(const DirEntry& entry) {
@@ -91,27 +90,6 @@ struct FileList {
     file.id = entry.id;
     names.append(entry.name).append(entry.long_name);
     files.push_back(file);
-  }
-  void chain(const std::vector<uint8_t*>& nodes) {
-    static_assert(kListNodeSize >= sizeof(uint8_t*), "a list node holds the address of the next");
-    for (uint8_t* node : nodes) {
-      if (node == nullptr) continue;  // none given: nothing to give back
-      const uint8_t* none = nullptr;
-      std::memcpy(node, &none, sizeof none);
-      if (last_node != nullptr) std::memcpy(last_node, &node, sizeof node);
-      if (first_node == nullptr) first_node = node;
-      last_node = node;
-    }
-  }
-  // The blocks in the order they were given.
-  template <class Visit>
-  void for_each_node(const Visit& visit) const {
-    for (uint8_t* node = first_node; node != nullptr;) {
-      uint8_t* next = nullptr;
-      std::memcpy(&next, node, sizeof next);
-      visit(node);
-      node = next;
-    }
   }
   std::string_view name_of(const File& file) const {
     return std::string_view(names).substr(file.at, file.name_length);
@@ -325,7 +303,7 @@ class MainBlock {
     handled_.reserve(2 * list.files.size());
     process_list(list, buffer, level);
     heap_.release(buffer.data, TransferBuffer::kSize);
-    list.for_each_node([&](uint8_t* node) { heap_.release(node, kListNodeSize); });
+    for (uint8_t* node : list.nodes) heap_.release(node, kListNodeSize);
     return matched;
   }
 
@@ -375,12 +353,9 @@ class MainBlock {
     // heap gives no more, the rest are passed over.
     bool whole = true;
     std::vector<DirEntry> batch;
-    std::vector<uint8_t*> nodes;
     const auto take_batch = [&] {
-      if (whole) whole = list_files(batch, heap_, rules, &nodes, [&](DirEntry& entry) { list.add(entry); });
-      list.chain(nodes);
+      if (whole) whole = list_files(batch, heap_, rules, &list.nodes, [&](DirEntry& entry) { list.add(entry); });
       batch.clear();
-      nodes.clear();
     };
     fs_.find_each(
         pattern, kMaskNormal,
@@ -388,7 +363,6 @@ class MainBlock {
           figures();
           list.reserve(count);
           batch.reserve(std::min(count, kListBatch));
-          nodes.reserve(std::min(count, kListBatch));
         },
         [&](DirEntry& entry) {
           if (!whole) return;
