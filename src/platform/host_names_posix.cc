@@ -87,6 +87,34 @@ const SpellingIndex* HostNames::spelling_index_of(const std::string& host_dir) {
 
 namespace {
 
+// Hands `visit` each component of a DOS path, as dos_path_components()
+// gives them, in place.
+template <class Visit>
+void for_each_component(std::string_view dos_path, const Visit& visit) {
+  for (size_t at = 0; at < dos_path.size();) {
+    if (is_dos_separator(dos_path[at])) {
+      ++at;
+      continue;
+    }
+    const size_t start = at;
+    while (at < dos_path.size() && !is_dos_separator(dos_path[at])) ++at;
+    visit(dos_path.substr(start, at - start));
+  }
+}
+
+// As dos_upper() does it.
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the components, each ending in '/', hold `upper`.
+bool has_component(std::string_view components, std::string_view upper) {
+  for (size_t at = 0; at < components.size();) {
+    const size_t end = components.find('/', at);
+    if (components.substr(at, end - at) == upper) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 // The bit of a name in ResolvedPath::names: a change to a name whose bits
 // a path lacks passes that path over at once.
 uint64_t name_bit(std::string_view name, bool upper) {
@@ -111,8 +139,7 @@ void HostNames::forget_resolved_paths_by(std::string_view host_name) {
     bool reads_otherwise = r.through_alias && (any_alias || r.alias_initials.test(static_cast<unsigned char>('_')) ||
                                                r.alias_initials.test(static_cast<unsigned char>(upper[0])));
     if (!reads_otherwise && (r.names & bits) != 0) {
-      reads_otherwise = r.path.name == host_name ||
-                        std::find(r.components.begin(), r.components.end(), upper) != r.components.end();
+      reads_otherwise = r.path.name == host_name || has_component(r.components, upper);
     }
     it = reads_otherwise ? all.erase(it) : std::next(it);
   }
@@ -369,14 +396,17 @@ HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
     ResolvedPath r;
     r.path = out;
     r.dir = dir;
-    for (std::string_view component : dos_path_components(without_drive(dos_path))) {
-      r.components.push_back(dos_upper(component));
-      r.names |= name_bit(r.components.back(), true);
+    for_each_component(without_drive(dos_path), [&](std::string_view component) {
+      const size_t at = r.components.size();
+      r.components.append(component).push_back('/');
+      char* upper = r.components.data() + at;
+      for (size_t i = 0; i < component.size(); ++i) upper[i] = upper_letter(upper[i]);
+      r.names |= name_bit(std::string_view(upper, component.size()), true);
       if (component.find('~') != std::string_view::npos) {
         r.through_alias = true;
-        r.alias_initials.set(static_cast<unsigned char>(r.components.back()[0]));
+        r.alias_initials.set(static_cast<unsigned char>(upper[0]));
       }
-    }
+    });
     r.names |= name_bit(r.path.name, false);
     cache.emplace(dos_path, std::move(r));
   }

@@ -105,7 +105,8 @@ class HostNames {
   struct ResolvedPath {
     HostPath path;
     std::string dir;                      // the directory it ends in
-    std::vector<std::string> components;  // of the DOS path, in upper case
+    std::string components;               // of the DOS path, in upper case, each ending in '/'
+
     bool through_alias = false;
     std::bitset<256> alias_initials;      // the first letters of its aliases
     uint64_t names = 0;                   // a bit for each component and for the name it ends in
