@@ -349,7 +349,9 @@ std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
       const unsigned char cy = letter(y, i);
       if (cx != cy) return cx < cy;
     }
-    return nx < ny;
+    // Two entries shown under one alias (a pin handed over may do that)
+    // come in the order of their names.
+    return nx != ny ? nx < ny : name_of(a.entry) < name_of(b.entry);
   });
   return out;
 }
