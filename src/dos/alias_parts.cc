@@ -1,6 +1,8 @@
 // The alias parts given in one folder, and their hand-over to a child run:
 // which stem or long name holds which ~N part, and the lowest number still
 // open for each basis.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,53 +12,85 @@
 
 namespace plix {
 
-const std::string* AliasParts::part_of_stem(const std::string& stem) const {
-  auto it = of_stem_.find(stem);
-  return it == of_stem_.end() ? nullptr : &it->second;
+namespace {
+
+size_t text_hash(std::string_view text, uint64_t h) {
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
-const std::string* AliasParts::part_of_name(const std::string& name) const {
-  auto it = of_name_.find(name);
-  return it == of_name_.end() ? nullptr : &it->second;
+}  // namespace
+
+size_t AliasParts::key_hash(std::string_view key, bool of_name) {
+  return text_hash(key, of_name ? 0x9E3779B97F4A7C15ull : 14695981039346656037ull);
 }
 
-std::optional<AliasParts::Holder> AliasParts::holder_of(const std::string& part) const {
-  auto it = holders_.find(part);
-  if (it == holders_.end()) return std::nullopt;
-  const std::string& key = *it->second.key;
-  if (!it->second.of_name) return Holder{key, ""};
-  return Holder{std::string(split_host_name(key).stem), key};
+size_t AliasParts::part_hash_of(uint32_t id) const { return text_hash(held_[id].part_text(), 14695981039346656037ull); }
+
+uint32_t AliasParts::find_key(std::string_view key, bool of_name) const {
+  return by_key_.find(key_hash(key, of_name), [&](uint32_t id) {
+    const Held& h = held_[id];
+    return h.of_name == of_name && key_of(h) == key;
+  });
 }
 
-void AliasParts::hold(const std::string& part, const std::string& key, bool of_name) {
-  auto& table = of_name ? of_name_ : of_stem_;
-  auto at = table.insert_or_assign(key, part).first;
-  holders_.emplace(part, Held{&at->first, of_name});
+uint32_t AliasParts::find_part(std::string_view part) const {
+  return by_part_.find(text_hash(part, 14695981039346656037ull),
+                       [&](uint32_t id) { return held_[id].part_text() == part; });
 }
 
-const std::string* AliasParts::give(const Holder& holder, const std::function<bool(const std::string&)>& refused) {
+std::optional<std::string_view> AliasParts::part_held_by(std::string_view key, bool of_name) const {
+  const uint32_t id = find_key(key, of_name);
+  if (id == IdTable::kNone) return std::nullopt;
+  return held_[id].part_text();
+}
+
+std::optional<AliasParts::Holder> AliasParts::holder_of(std::string_view part) const {
+  const uint32_t id = find_part(part);
+  if (id == IdTable::kNone) return std::nullopt;
+  const std::string_view key = key_of(held_[id]);
+  if (!held_[id].of_name) return Holder{key, ""};
+  return Holder{split_host_name(key).stem, key};
+}
+
+std::string_view AliasParts::hold(std::string_view part, std::string_view key, bool of_name) {
+  const auto id = static_cast<uint32_t>(held_.size());
+  Held h;
+  h.key_at = static_cast<uint32_t>(keys_.size());
+  h.key_length = static_cast<uint16_t>(key.size());
+  h.of_name = of_name;
+  h.part_length = static_cast<uint8_t>(part.size());
+  std::copy(part.begin(), part.end(), h.part.begin());
+  keys_.append(key);
+  held_.push_back(h);
+  by_key_.insert(id, key_hash(key, of_name), [this](uint32_t i) { return key_hash_of(i); });
+  by_part_.insert(id, part_hash_of(id), [this](uint32_t i) { return part_hash_of(i); });
+  return held_.back().part_text();
+}
+
+std::optional<std::string_view> AliasParts::give(const Holder& holder,
+                                                 const std::function<bool(std::string_view)>& refused) {
   const std::string basis = alias_basis(holder.stem);
   uint32_t& open = lowest_open_.try_emplace(basis, 1).first->second;
   for (uint32_t n = open;; ++n) {
-    std::string part = alias_name_part(basis, n);
-    if (part.empty()) return nullptr;
-    const bool held = holders_.count(part) != 0;
+    const std::string part = alias_name_part(basis, n);
+    if (part.empty()) return std::nullopt;
+    const bool held = find_part(part) != IdTable::kNone;
     if (n == open && held) ++open;
     if (held || refused(part)) continue;
     if (n == open) ++open;
     const bool of_name = !holder.name.empty();
-    hold(part, of_name ? holder.name : holder.stem, of_name);
-    return of_name ? part_of_name(holder.name) : part_of_stem(holder.stem);
+    return hold(part, of_name ? holder.name : holder.stem, of_name);
   }
 }
 
-void AliasParts::take_back(const std::string& part) {
-  auto it = holders_.find(part);
-  if (it == holders_.end()) return;
-  auto& table = it->second.of_name ? of_name_ : of_stem_;
-  const auto held = table.find(*it->second.key);
-  holders_.erase(it);
-  if (held != table.end()) table.erase(held);
+// The record stays, holding nothing; its holder's name stays in the bytes.
+void AliasParts::take_back(std::string_view part) {
+  const uint32_t id = find_part(part);
+  if (id == IdTable::kNone) return;
+  by_key_.erase(id, key_hash_of(id), [this](uint32_t i) { return key_hash_of(i); });
+  by_part_.erase(id, part_hash_of(id), [this](uint32_t i) { return part_hash_of(i); });
+  held_[id].part_length = 0;
   lowest_open_.clear();  // the number is free again, in whichever basis it fits
 }
 
@@ -114,8 +148,11 @@ void AliasParts::write_to(std::string* out) const {
     put_escaped(out, b);
     out->push_back('\n');
   };
-  for (const auto& [stem, part] : of_stem_) record('S', stem, part);
-  for (const auto& [name, part] : of_name_) record('N', name, part);
+  for (const bool of_name : {false, true}) {
+    for (const Held& h : held_) {
+      if (h.part_length != 0 && h.of_name == of_name) record(of_name ? 'N' : 'S', key_of(h), h.part_text());
+    }
+  }
   for (const auto& [name, alias] : pins_) record('P', name, alias);
 }
 
@@ -127,13 +164,13 @@ void AliasParts::read_line(std::string_view line) {
   if (name.empty() || part.empty() || !is_valid_83_name(part)) return;
   switch (fields[0][0]) {
     case 'S':
-      if (holders_.count(part) != 0 || of_stem_.count(name) != 0) return;
-      hold(part, name, false);
+    case 'N': {
+      const bool of_name = fields[0][0] == 'N';
+      if (part.size() > Held{}.part.size() || name.size() > UINT16_MAX) return;
+      if (find_part(part) != IdTable::kNone || find_key(name, of_name) != IdTable::kNone) return;
+      hold(part, name, of_name);
       break;
-    case 'N':
-      if (holders_.count(part) != 0 || of_name_.count(name) != 0) return;
-      hold(part, name, true);
-      break;
+    }
     case 'P':
       pins_.emplace(name, part);
       break;

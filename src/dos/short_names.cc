@@ -1,7 +1,6 @@
 #include "dos/short_names.h"
 
 #include <algorithm>
-#include <set>
 
 #include "dos/cp437.h"
 #include "dos/dos_names.h"
@@ -43,10 +42,6 @@ bool has_letter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return is_lower(c) || is_upper(c); });
 }
 
-std::string name_part_of(std::string_view dos_name) {
-  return std::string(dos_name.substr(0, dos_name.find('.')));
-}
-
 }  // namespace
 
 HostNameParts split_host_name(std::string_view name) {
@@ -55,9 +50,13 @@ HostNameParts split_host_name(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-std::string alias_clean(std::string_view part) {
+namespace {
+
+// The cleaned characters of `part`, at most `most` of them: an alias takes
+// only its first few.
+std::string cleaned(std::string_view part, size_t most) {
   std::string out;
-  for (size_t i = 0; i < part.size();) {
+  for (size_t i = 0; i < part.size() && out.size() < most;) {
     const unsigned char c = static_cast<unsigned char>(part[i]);
     if (c >= 0x80) {
       out += '_';
@@ -71,8 +70,12 @@ std::string alias_clean(std::string_view part) {
   return out;
 }
 
+}  // namespace
+
+std::string alias_clean(std::string_view part) { return cleaned(part, std::string::npos); }
+
 std::string alias_basis(std::string_view stem) {
-  std::string basis = alias_clean(stem).substr(0, kBasisLength);
+  std::string basis = cleaned(stem, kBasisLength);
   return basis.empty() ? "_" : basis;
 }
 
@@ -83,8 +86,8 @@ std::string alias_name_part(std::string_view basis, uint32_t n) {
 }
 
 std::string alias_extension(std::string_view ext) {
-  const std::string cleaned = alias_clean(ext).substr(0, kExtLength);
-  return cleaned.empty() ? "" : std::string(".").append(cleaned);
+  const std::string three = cleaned(ext, kExtLength);
+  return three.empty() ? "" : std::string(".").append(three);
 }
 
 std::string extension_in_case_of(std::string_view ext, std::string_view sample_ext, std::string_view sample_stem) {
@@ -98,13 +101,17 @@ std::string extension_in_case_of(std::string_view ext, std::string_view sample_e
   return out;
 }
 
-size_t DirectoryNames::UpperHash::operator()(std::string_view text) const {
+size_t DirectoryNames::upper_hash(std::string_view text) {
   uint64_t h = 14695981039346656037ull;
   for (char c : text) h = (h ^ static_cast<unsigned char>(to_upper(c))) * 1099511628211ull;
-  return static_cast<size_t>(h);
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
-bool DirectoryNames::UpperEqual::operator()(std::string_view a, std::string_view b) const {
+size_t DirectoryNames::alias_hash(std::string_view alias) { return upper_hash(alias); }
+
+namespace {
+
+bool upper_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (to_upper(a[i]) != to_upper(b[i])) return false;
@@ -112,177 +119,262 @@ bool DirectoryNames::UpperEqual::operator()(std::string_view a, std::string_view
   return true;
 }
 
-DirectoryNames::DirectoryNames(AliasParts* parts, std::vector<Entry> entries) : parts_(parts) {
-  for (Entry& e : entries) {
-    auto [it, added] = entries_.try_emplace(std::move(e.name));
-    if (!added) continue;
-    it->second.shown = e.shown;
-    // A pinned entry holds no name of its own, only its alias.
-    if (pinned(it->first)) continue;
-    if (!has_spelling(dos_upper(it->first)) && is_valid_83_name(it->first)) add_real(dos_upper(it->first));
-    insert_spelling(it->first);
-  }
-  // The listing's own copy goes before the aliases are given.
-  entries = {};
+std::string_view name_part_view(std::string_view dos_name) { return dos_name.substr(0, dos_name.find('.')); }
+
+}  // namespace
+
+DirectoryNames::DirectoryNames(AliasParts* parts, const std::vector<Entry>& entries) : parts_(parts) {
+  for (const Entry& e : entries) take(e.name, e.shown);
+  listed();
+}
+
+uint32_t DirectoryNames::find_record(std::string_view name) const {
+  return names_.find(upper_hash(name), [&](uint32_t id) { return name_of(id) == name; });
+}
+
+uint32_t DirectoryNames::find_exact(std::string_view name) const {
+  const uint32_t id = find_record(name);
+  return id != kNone && there(id) ? id : kNone;
+}
+
+// The spellings of a name are few: one probe meets them all.
+DirectoryNames::Spellings DirectoryNames::spellings_of(std::string_view upper) const {
+  Spellings out;
+  names_.for_each(upper_hash(upper), [&](uint32_t id) {
+    if ((infos_[id].flags & (kThere | kSpelled)) != (kThere | kSpelled) || !upper_equal(name_of(id), upper)) return;
+    const std::string_view name = name_of(id);
+    if (out.first == kNone || name < name_of(out.first)) {
+      out.second = out.first;
+      out.first = id;
+    } else if (out.second == kNone || name < name_of(out.second)) {
+      out.second = id;
+    }
+  });
+  return out;
+}
+
+uint32_t DirectoryNames::aliased_id(std::string_view upper) const {
+  if (upper.size() > 12) return kNone;
+  return aliases_.find(alias_hash(upper), [&](uint32_t id) { return infos_[id].alias_name() == upper; });
+}
+
+uint32_t DirectoryNames::new_record(std::string_view name, bool shown) {
+  const auto id = static_cast<uint32_t>(infos_.size());
+  Info info;
+  info.at = static_cast<uint32_t>(pool_.size());
+  info.length = static_cast<uint16_t>(name.size());
+  info.flags = static_cast<uint8_t>(kThere | (shown ? kShown : 0));
+  pool_.append(name);
+  infos_.push_back(info);
+  names_.insert(id, upper_hash(name), [this](uint32_t i) { return name_hash_of(i); });
+  return id;
+}
+
+void DirectoryNames::take(std::string_view name, bool shown) {
+  if (find_record(name) != kNone) return;
+  const uint32_t id = new_record(name, shown);
+  // A pinned entry holds no name of its own, only its alias.
+  if (pinned(name)) return;
+  if (is_valid_83_name(name) && !has_spelling(name)) add_real(dos_upper(name));
+  infos_[id].flags |= kSpelled;
+}
+
+void DirectoryNames::listed() {
+  sorted_.resize(infos_.size());
+  for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+  std::sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) { return name_of(a) < name_of(b); });
   // Stems get their numbers in byte order; the files of a stem whose alias
   // another file of it already shows get theirs after every stem.
-  std::set<std::string_view> stems;
-  for (const auto& [name, info] : entries_) {
-    if (needs_alias(name, info.shown)) stems.emplace(split_host_name(name).stem);
+  std::vector<uint32_t> aliased;
+  for (uint32_t id : sorted_) {
+    if (needs_alias(id)) aliased.push_back(id);
   }
-  for (std::string_view stem : stems) stem_part(std::string(stem));
-  stems.clear();
-  for (const auto& [name, info] : entries_) {
-    if (needs_alias(name, info.shown)) give_alias(name);
+  {
+    // Each with the length of its stem.
+    std::vector<std::pair<uint32_t, uint32_t>> stems;
+    stems.reserve(aliased.size());
+    for (uint32_t id : aliased) {
+      stems.emplace_back(id, static_cast<uint32_t>(split_host_name(name_of(id)).stem.size()));
+    }
+    const auto stem = [this](const std::pair<uint32_t, uint32_t>& s) { return name_of(s.first).substr(0, s.second); };
+    std::stable_sort(stems.begin(), stems.end(), [&](const auto& a, const auto& b) { return stem(a) < stem(b); });
+    for (size_t i = 0; i < stems.size(); ++i) {
+      if (i == 0 || stem(stems[i]) != stem(stems[i - 1])) stem_part(stem(stems[i]));
+    }
+  }
+  for (uint32_t id : aliased) give_alias(id);
+}
+
+// Once the records of entries taken away outnumber those there, the table
+// is made again of those there, in the same order.
+void DirectoryNames::pack() {
+  if (gone_ < 1024 || gone_ * 2 < infos_.size()) return;
+  std::string pool;
+  std::vector<Info> infos;
+  std::vector<uint32_t> renumbered(infos_.size(), kNone);
+  pool.reserve(pool_.size() / 2);
+  infos.reserve(infos_.size() - gone_);
+  for (uint32_t id = 0; id < infos_.size(); ++id) {
+    if (!there(id)) continue;
+    renumbered[id] = static_cast<uint32_t>(infos.size());
+    Info info = infos_[id];
+    info.at = static_cast<uint32_t>(pool.size());
+    pool.append(name_of(id));
+    infos.push_back(info);
+  }
+  std::vector<uint32_t> sorted;
+  sorted.reserve(infos.size());
+  for (uint32_t id : sorted_) {
+    if (renumbered[id] != kNone) sorted.push_back(renumbered[id]);
+  }
+  pool_ = std::move(pool);
+  infos_ = std::move(infos);
+  sorted_ = std::move(sorted);
+  gone_ = 0;
+  names_.clear();
+  aliases_.clear();
+  names_.reserve(infos_.size(), [this](uint32_t i) { return name_hash_of(i); });
+  for (uint32_t id = 0; id < infos_.size(); ++id) {
+    names_.insert(id, name_hash_of(id), [this](uint32_t i) { return name_hash_of(i); });
+    if ((infos_[id].flags & kAliased) != 0) {
+      aliases_.insert(id, alias_hash_of(id), [this](uint32_t i) { return alias_hash_of(i); });
+    }
   }
 }
 
-void DirectoryNames::insert_spelling(const std::string& name) {
-  auto first = firsts_.find(std::string_view(name));
-  if (first == firsts_.end()) {
-    firsts_.insert(&name);
-    return;
+void DirectoryNames::add(std::string_view name, bool is_shown) {
+  uint32_t id = find_record(name);
+  if (id != kNone && there(id)) return;
+  if (id == kNone) {
+    pack();
+    id = new_record(name, is_shown);
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                                     [this](uint32_t e, std::string_view n) { return name_of(e) < n; });
+    sorted_.insert(at, id);
+  } else {
+    // The same name again takes the record it had.
+    infos_[id].flags = static_cast<uint8_t>(kThere | (is_shown ? kShown : 0));
+    infos_[id].alias_length = 0;
+    --gone_;
   }
-  const std::string* later = &name;
-  if (name == **first) return;
-  if (name < **first) {
-    later = *first;
-    firsts_.erase(first);
-    firsts_.insert(&name);
-  }
-  auto& rest = laters_[dos_upper(name)];
-  const auto at = std::lower_bound(rest.begin(), rest.end(), later,
-                                   [](const std::string* a, const std::string* b) { return *a < *b; });
-  if (at == rest.end() || **at != *later) rest.insert(at, later);
-}
-
-void DirectoryNames::erase_spelling(const std::string& name) {
-  auto first = firsts_.find(std::string_view(name));
-  if (first == firsts_.end()) return;
-  auto rest = laters_.find(dos_upper(name));
-  if (**first == name) {
-    firsts_.erase(first);
-    if (rest == laters_.end()) return;
-    firsts_.insert(rest->second.front());
-    rest->second.erase(rest->second.begin());
-  } else if (rest != laters_.end()) {
-    auto& later = rest->second;
-    const auto at = std::lower_bound(later.begin(), later.end(), &name,
-                                     [](const std::string* a, const std::string* b) { return *a < *b; });
-    if (at != later.end() && **at == name) later.erase(at);
-  }
-  if (rest != laters_.end() && rest->second.empty()) laters_.erase(rest);
-}
-
-const std::string* DirectoryNames::second_spelling(const std::string& upper) const {
-  auto rest = laters_.find(upper);
-  return rest == laters_.end() || rest->second.empty() ? nullptr : rest->second.front();
-}
-
-void DirectoryNames::add(const std::string& name, bool shown) {
-  auto [it, added] = entries_.try_emplace(name);
-  if (!added) return;
-  it->second.shown = shown;
-  const std::string& own = it->first;
+  // The name is copied: a growth of the pool below would move it.
+  const std::string own(name_of(id));
   if (pinned(own)) {
-    if (shown) give_alias(own);
+    if (is_shown) give_alias(id);
     return;
   }
   const bool valid = is_valid_83_name(own);
-  const std::string upper = dos_upper(own);
-  if (!has_spelling(upper) && valid) add_real(upper);
-  insert_spelling(own);
+  const uint32_t old_first = spellings_of(own).first;
+  if (old_first == kNone && valid) add_real(dos_upper(own));
+  infos_[id].flags |= kSpelled;
+  const bool first = old_first == kNone || own < name_of(old_first);
   // A spelling before the old first one takes the name from it.
-  const std::string* second = second_spelling(upper);
-  if (valid && *first_spelling(upper) == own && second != nullptr && entries_.at(*second).shown) {
-    give_alias(*second);
-  }
-  if (needs_alias(own, shown)) give_alias(own);
+  if (valid && first && old_first != kNone && shown(old_first)) give_alias(old_first);
+  if (is_shown && (!valid || !first)) give_alias(id);
 }
 
-void DirectoryNames::remove(const std::string& name) {
-  auto entry = entries_.find(name);
-  if (entry == entries_.end()) return;
-  const std::string& own = entry->first;
-  drop_alias(own);
-  const bool valid = is_valid_83_name(own);
-  const std::string upper = dos_upper(own);
-  const std::string* first = first_spelling(upper);
-  const bool spelled = first != nullptr && (first == &own || second_spelling(upper) != nullptr);
+void DirectoryNames::remove(std::string_view name) {
+  const uint32_t id = find_exact(name);
+  if (id == kNone) return;
+  drop_alias(id);
+  const bool valid = is_valid_83_name(name);
   // A pinned entry holds no spelling, unless it was pinned after it was
   // listed; the index never keeps a name that is gone.
-  if (pinned(own) && !spelled) {
-    entries_.erase(entry);
-    return;
-  }
-  const bool was_first = first == &own;
-  erase_spelling(own);
-  entries_.erase(entry);
-  first = first_spelling(upper);
-  if (first == nullptr) {
-    const std::string part = name_part_of(upper);
-    if (valid && --real_parts_[part] == 0) real_parts_.erase(part);
+  const bool spelled = (infos_[id].flags & kSpelled) != 0;
+  const Spellings before = spelled ? spellings_of(name) : Spellings{};
+  const bool was_first = before.first == id;
+  infos_[id].flags = 0;
+  infos_[id].alias_length = 0;
+  ++gone_;
+  if (!spelled) return;
+  const uint32_t first = was_first ? before.second : before.first;
+  if (first == kNone && valid) {
+    const std::string part = dos_upper(name_part_view(name));
+    --real_parts_[part];  // kept at 0: a work name comes and goes with every file
   } else if (valid && was_first) {
-    drop_alias(*first);  // the next spelling shows the name itself
+    drop_alias(first);  // the next spelling shows the name itself
   }
 }
 
-const std::string* DirectoryNames::first_spelling(const std::string& upper) const {
-  auto it = firsts_.find(std::string_view(upper));
-  return it == firsts_.end() ? nullptr : *it;
-}
-
-const std::string* DirectoryNames::aliased(const std::string& upper) const {
-  auto it = aliased_.find(std::string_view(upper));
-  return it == aliased_.end() ? nullptr : &(*it)->first;
-}
-
-const std::string* DirectoryNames::reported_as(const std::string& upper) const {
-  if (!is_valid_83_name(upper)) return nullptr;
-  if (const std::string* first = first_spelling(upper)) return entries_.at(*first).shown ? first : nullptr;
+std::optional<std::string_view> DirectoryNames::reported_as(std::string_view upper) const {
+  if (!is_valid_83_name(upper)) return std::nullopt;
+  if (const uint32_t first = first_of(upper); first != kNone) {
+    return shown(first) ? std::optional<std::string_view>(name_of(first)) : std::nullopt;
+  }
   return aliased(upper);
 }
 
-std::string DirectoryNames::dos_name_of(const std::string& name) const {
-  auto entry = entries_.find(name);
-  if (entry == entries_.end() || !entry->second.shown) return "";
-  if (entry->second.alias_length != 0) return std::string(entry->second.alias_name());
-  return needs_alias(name, true) ? "" : dos_upper(name);
+std::string DirectoryNames::dos_name_of(std::string_view name) const {
+  const uint32_t id = find_exact(name);
+  if (id == kNone || !shown(id)) return "";
+  if (infos_[id].alias_length != 0) return std::string(infos_[id].alias_name());
+  return needs_alias(id) ? "" : dos_upper(name);
+}
+
+// An entry shown under no alias has a valid 8.3 name: its DOS name is that
+// name in upper case.
+DirectoryNames::DosName DirectoryNames::dos_name(const Reported& r) const {
+  DosName out;
+  const Info& info = infos_[r.entry];
+  if (info.alias_length != 0) {
+    out.text = info.alias;
+    out.length = info.alias_length;
+    return out;
+  }
+  const std::string_view name = name_of(r.entry);
+  out.length = static_cast<uint8_t>(std::min(name.size(), out.text.size()));
+  for (size_t i = 0; i < out.length; ++i) out.text[i] = to_upper(name[i]);
+  return out;
 }
 
 std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   std::vector<Reported> out;
-  out.reserve(entries_.size());
-  for (const auto& [name, info] : entries_) {
-    if (!info.shown) continue;
-    if (info.alias_length != 0) {
-      out.push_back({std::string(info.alias_name()), &name, true});
-    } else if (!needs_alias(name, true)) {
-      out.push_back({dos_upper(name), &name, false});
-    }
+  for (uint32_t id = 0; id < infos_.size(); ++id) {
+    const Info& info = infos_[id];
+    if ((info.flags & (kThere | kShown)) != (kThere | kShown)) continue;
+    if (info.alias_length != 0 || !needs_alias(id)) out.push_back({id});
   }
-  std::sort(out.begin(), out.end(), [](const Reported& a, const Reported& b) { return a.dos_name < b.dos_name; });
+  // By the DOS names, read where they are: an alias as held, any other
+  // name in upper case as it is compared.
+  const auto letter = [this](const Info& info, size_t i) {
+    return static_cast<unsigned char>(info.alias_length != 0 ? info.alias[i] : to_upper(pool_[info.at + i]));
+  };
+  std::sort(out.begin(), out.end(), [&](Reported a, Reported b) {
+    const Info& x = infos_[a.entry];
+    const Info& y = infos_[b.entry];
+    const size_t nx = x.alias_length != 0 ? x.alias_length : x.length;
+    const size_t ny = y.alias_length != 0 ? y.alias_length : y.length;
+    for (size_t i = 0; i < nx && i < ny; ++i) {
+      const unsigned char cx = letter(x, i);
+      const unsigned char cy = letter(y, i);
+      if (cx != cy) return cx < cy;
+    }
+    // Two entries shown under one alias (a pin handed over may do that)
+    // come in the order of their names.
+    return nx != ny ? nx < ny : name_of(a.entry) < name_of(b.entry);
+  });
   return out;
 }
-DirectoryNames::NewName DirectoryNames::new_name_for(const std::string& upper) const {
+
+DirectoryNames::NewName DirectoryNames::new_name_for(std::string_view upper) const {
   NewName out;
   if (!is_valid_83_name(upper)) return out;
-  const std::optional<AliasParts::Holder> holder = parts_->holder_of(name_part_of(upper));
+  const std::optional<AliasParts::Holder> holder = parts_->holder_of(name_part_view(upper));
   if (!holder) return out;
   out.of_stem = true;
-  const std::string& stem = holder->stem;
+  const std::string stem(holder->stem);
   const size_t dot = upper.find('.');
   std::string name = stem;
   if (dot != std::string::npos) {
     // The letter case of the stem's first file the search shows.
     std::string_view sample_ext;
     bool sampled = false;
-    for_each_of_stem(stem, [&](const std::string& file, bool shown) {
-      if (!shown || sampled) return;
+    for_each_of_stem(stem, [&](uint32_t file) {
+      if (!shown(file) || sampled) return;
       sampled = true;
-      sample_ext = split_host_name(file).ext;
+      sample_ext = split_host_name(name_of(file)).ext;
     });
-    name.append(".").append(extension_in_case_of(std::string_view(upper).substr(dot + 1), sample_ext, stem));
+    name.append(".").append(extension_in_case_of(upper.substr(dot + 1), sample_ext, stem));
   }
   if (reports_new_as(name, upper)) {
     out.name = std::move(name);
@@ -293,104 +385,128 @@ DirectoryNames::NewName DirectoryNames::new_name_for(const std::string& upper) c
   return out;
 }
 
-bool DirectoryNames::may_pin(const std::string& name, const std::string& upper) const {
-  return entries_.count(name) == 0 && aliased(upper) == nullptr && !has_spelling(upper);
+bool DirectoryNames::may_pin(std::string_view name, std::string_view upper) const {
+  return !has(name) && aliased_id(upper) == kNone && !has_spelling(upper);
 }
 
-bool DirectoryNames::reports_new_as(const std::string& name, const std::string& upper) const {
-  if (entries_.count(name) != 0) return false;
-  if (const std::string* pin = parts_->pin_of(name)) return *pin == upper && aliased(upper) == nullptr;
+bool DirectoryNames::reports_new_as(std::string_view name, std::string_view upper) const {
+  if (has(name)) return false;
+  if (const std::string* pin = parts_->pin_of(name)) return *pin == upper && aliased_id(upper) == kNone;
   if (is_valid_83_name(name)) {
-    const std::string* first = first_spelling(dos_upper(name));
-    if (first == nullptr || name < *first) return dos_upper(name) == upper;
+    const uint32_t first = first_of(name);
+    if (first == kNone || name < name_of(first)) return dos_upper(name) == upper;
   }
   const HostNameParts split = split_host_name(name);
   const std::string ext = alias_extension(split.ext);
-  if (const std::string* own = parts_->part_of_name(name)) return *own + ext == upper;
-  const std::string* part = parts_->part_of_stem(std::string(split.stem));
-  return part != nullptr && aliased(*part + ext) == nullptr && *part + ext == upper;
+  if (const auto own = parts_->part_of_name(name)) return std::string(*own) + ext == upper;
+  const auto part = parts_->part_of_stem(split.stem);
+  if (!part) return false;
+  const std::string alias = std::string(*part) + ext;
+  return aliased_id(alias) == kNone && alias == upper;
 }
 
-bool DirectoryNames::needs_alias(const std::string& name, bool shown) const {
-  if (!shown) return false;
+bool DirectoryNames::needs_alias(uint32_t id) const {
+  if (!shown(id)) return false;
+  const std::string_view name = name_of(id);
   if (pinned(name)) return true;
   if (!is_valid_83_name(name)) return true;
-  return *first_spelling(dos_upper(name)) != name;
+  return first_of(name) != id;
 }
 
-void DirectoryNames::for_each_of_stem(const std::string& stem,
-                                      const std::function<void(const std::string&, bool)>& visit) const {
-  const auto of_stem = [&](const std::string& name) { return split_host_name(name).stem == stem; };
-  if (auto it = entries_.find(stem); it != entries_.end() && of_stem(it->first)) visit(it->first, it->second.shown);
-  const std::string prefix = stem + ".";
-  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it) {
-    if (of_stem(it->first)) visit(it->first, it->second.shown);
+// The entry named as the stem, then those of its extensions, in byte order.
+void DirectoryNames::for_each_of_stem(std::string_view stem, const std::function<void(uint32_t)>& visit) const {
+  const auto of_stem = [&](uint32_t id) { return there(id) && split_host_name(name_of(id)).stem == stem; };
+  const auto from = [&](std::string_view start) {
+    return std::lower_bound(sorted_.begin(), sorted_.end(), start,
+                            [this](uint32_t e, std::string_view n) { return name_of(e) < n; });
+  };
+  for (auto it = from(stem); it != sorted_.end() && name_of(*it) == stem; ++it) {
+    if (of_stem(*it)) visit(*it);
+  }
+  const std::string prefix = std::string(stem) + ".";
+  for (auto it = from(prefix); it != sorted_.end() && name_of(*it).starts_with(prefix); ++it) {
+    if (of_stem(*it)) visit(*it);
   }
 }
 
-const std::string* DirectoryNames::stem_part(const std::string& stem) {
-  if (const std::string* part = parts_->part_of_stem(stem)) return part;
-  return parts_->give({stem, ""}, [this](const std::string& part) { return refused(part); });
+std::optional<std::string_view> DirectoryNames::stem_part(std::string_view stem) {
+  if (const auto part = parts_->part_of_stem(stem)) return part;
+  return parts_->give({stem, ""}, [this](std::string_view part) { return refused(part); });
 }
 
 // The entry's own part when it has one, else its stem's part unless another
 // file of the stem shows that alias already, else a part of its own.
-void DirectoryNames::give_alias(const std::string& name) {
-  drop_alias(name);
-  const auto entry = entries_.find(name);
-  if (entry == entries_.end()) return;
+void DirectoryNames::give_alias(uint32_t id) {
+  drop_alias(id);
+  const std::string_view name = name_of(id);
   if (const std::string* pin = parts_->pin_of(name)) {
-    if (aliased(*pin) != nullptr) return;  // another file shows it: this one cannot
-    set_alias(entry, *pin);
+    if (aliased_id(*pin) != kNone) return;  // another file shows it: this one cannot
+    set_alias(id, *pin);
     return;
   }
   const HostNameParts split = split_host_name(name);
   const std::string ext = alias_extension(split.ext);
-  const std::string* part = parts_->part_of_name(name);
-  if (part == nullptr) {
-    part = stem_part(std::string(split.stem));
-    if (part != nullptr && aliased(*part + ext) != nullptr) {
-      part = parts_->give({std::string(split.stem), name}, [this](const std::string& p) { return refused(p); });
+  std::optional<std::string_view> part = parts_->part_of_name(name);
+  std::string alias;
+  if (!part) {
+    part = stem_part(split.stem);
+    if (part) alias.assign(*part).append(ext);
+    if (part && aliased_id(alias) != kNone) {
+      part = parts_->give({split.stem, name}, [this](std::string_view p) { return refused(p); });
+      if (part) alias.assign(*part).append(ext);
     }
+  } else {
+    alias.assign(*part).append(ext);
   }
-  if (part == nullptr) return;  // no number left: the search cannot show it
-  set_alias(entry, *part + ext);
+  if (!part) return;  // no number left: the search cannot show it
+  set_alias(id, alias);
 }
 
 // The alias names this entry from now on, as a table from alias to name
 // would have it.
-void DirectoryNames::set_alias(Entries::iterator entry, const std::string& alias) {
-  if (alias.size() > entry->second.alias.size()) return;  // no 8.3 name: never an alias
-  if (auto old = aliased_.find(std::string_view(alias)); old != aliased_.end()) aliased_.erase(old);
-  std::copy(alias.begin(), alias.end(), entry->second.alias.begin());
-  entry->second.alias_length = static_cast<uint8_t>(alias.size());
-  aliased_.insert(&*entry);
+void DirectoryNames::set_alias(uint32_t id, std::string_view alias) {
+  Info& info = infos_[id];
+  if (alias.size() > info.alias.size()) return;  // no 8.3 name: never an alias
+  const auto hash_of = [this](uint32_t i) { return alias_hash_of(i); };
+  if (const uint32_t old = aliased_id(alias); old != kNone) {
+    aliases_.erase(old, alias_hash(alias), hash_of);
+    infos_[old].flags &= static_cast<uint8_t>(~kAliased);
+  }
+  std::copy(alias.begin(), alias.end(), info.alias.begin());
+  info.alias_length = static_cast<uint8_t>(alias.size());
+  info.flags |= kAliased;
+  aliases_.insert(id, alias_hash(alias), hash_of);
 }
 
-void DirectoryNames::drop_alias(const std::string& name) {
-  auto entry = entries_.find(name);
-  if (entry == entries_.end() || entry->second.alias_length == 0) return;
-  if (auto shown = aliased_.find(entry->second.alias_name()); shown != aliased_.end()) aliased_.erase(shown);
-  entry->second.alias_length = 0;
+void DirectoryNames::drop_alias(uint32_t id) {
+  Info& info = infos_[id];
+  if (info.alias_length == 0) return;
+  const std::string_view alias = info.alias_name();
+  if (const uint32_t shown_as = aliased_id(alias); shown_as != kNone) {
+    aliases_.erase(shown_as, alias_hash(alias), [this](uint32_t i) { return alias_hash_of(i); });
+    infos_[shown_as].flags &= static_cast<uint8_t>(~kAliased);
+  }
+  info.alias_length = 0;
 }
 
 // A new real name: a part equal to its name part is taken back, and the
 // files that showed it get another.
-void DirectoryNames::add_real(const std::string& upper) {
-  const std::string part = name_part_of(upper);
+void DirectoryNames::add_real(std::string_view upper) {
+  const std::string part(name_part_view(upper));
   if (real_parts_[part]++ == 0) take_back(part);
 }
 
-void DirectoryNames::take_back(const std::string& part) {
+void DirectoryNames::take_back(std::string_view part) {
   const std::optional<AliasParts::Holder> holder = parts_->holder_of(part);
   if (!holder) return;
+  const std::string stem(holder->stem);
   parts_->take_back(part);
-  std::vector<std::string> users;
-  for_each_of_stem(holder->stem, [&](const std::string& name, bool) {
-    const Info& info = entries_.at(name);
-    if (info.alias_length != 0 && name_part_of(info.alias_name()) == part) users.push_back(name);
+  std::vector<uint32_t> users;
+  for_each_of_stem(stem, [&](uint32_t id) {
+    const Info& info = infos_[id];
+    if (info.alias_length != 0 && name_part_view(info.alias_name()) == part) users.push_back(id);
   });
-  for (const std::string& name : users) give_alias(name);
+  for (uint32_t id : users) give_alias(id);
 }
 
 }  // namespace plix

@@ -39,13 +39,14 @@ bool stamps_match(const DirectoryTimes& l, const struct stat& st) {
 
 bool is_shown(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-bool read_entries(const std::string& host_dir, std::vector<DirectoryNames::Entry>* entries) {
+bool read_entries(const std::string& host_dir, const std::function<DirectoryNames*()>& opened) {
   DIR* d = ::opendir(host_dir.c_str());
   if (d == nullptr) return false;
+  DirectoryNames* names = opened();
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    entries->push_back({std::string(name), entry_is_shown(d, e)});
+    names->take(name, entry_is_shown(d, e));
   }
   ::closedir(d);
   return true;

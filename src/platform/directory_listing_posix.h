@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,8 +54,9 @@ struct SpellingIndex : DirectoryTimes {
 };
 
 // Every entry of `host_dir` but "." and "..", and whether the search shows
-// it; false when the directory cannot be read.
-bool read_entries(const std::string& host_dir, std::vector<DirectoryNames::Entry>* entries);
+// it, taken into the names `opened` gives once the directory is open; false
+// when it cannot be read.
+bool read_entries(const std::string& host_dir, const std::function<DirectoryNames*()>& opened);
 
 // The spelling index of `host_dir`, whose times are `st`; false when the
 // directory cannot be read.

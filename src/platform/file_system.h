@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,16 @@ class FileSystem {
   // directories only with kAttrDirectory in the mask. Nothing found, or a
   // missing directory, gives an empty list.
   virtual std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) = 0;
+  // The same search, each entry handed to `take` as it is found (and valid
+  // only during the call), after `expect` is told once, before any entry,
+  // how many at most will come: a folder of many thousand files is never
+  // held as a whole list.
+  virtual void find_each(std::string_view pattern, uint8_t mask, const std::function<void(size_t count)>& expect,
+                         const std::function<void(DirEntry& entry)>& take) {
+    std::vector<DirEntry> found = find(pattern, mask);
+    expect(found.size());
+    for (DirEntry& entry : found) take(entry);
+  }
 
   virtual int get_attributes(std::string_view path, uint8_t* attr) = 0;
   // Changes the file only where its read-only state changes: writing back

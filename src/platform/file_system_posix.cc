@@ -96,6 +96,15 @@ const timespec* PosixFileSystem::time_read(uint32_t packed) const {
 }
 
 std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t mask) {
+  std::vector<DirEntry> found;
+  find_each(
+      pattern, mask, [&](size_t count) { found.reserve(count); },
+      [&](DirEntry& entry) { found.push_back(std::move(entry)); });
+  return found;
+}
+
+void PosixFileSystem::find_each(std::string_view pattern, uint8_t mask, const std::function<void(size_t count)>& expect,
+                                const std::function<void(DirEntry& entry)>& take) {
   pattern = without_drive(pattern);
   const size_t cut = pattern.find_last_of("\\/");
   const std::string_view dir_part = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
@@ -107,67 +116,70 @@ std::vector<DirEntry> PosixFileSystem::find(std::string_view pattern, uint8_t ma
   if (wild) names_.end_file();
   const std::string dir = names_.resolve(dir_part).path();
   const bool with_dirs = (mask & kAttrDirectory) != 0;
-  std::vector<DirEntry> found;
-  auto report = [&](const std::string& dos_name, const std::string& host_name, bool alias) {
+  // One entry, made again for each found.
+  DirEntry entry;
+  auto report = [&](std::string_view dos_name, std::string_view host_name, bool alias) {
     struct stat st;
     if (::lstat(join_host_path(dir, host_name).c_str(), &st) != 0) return;
     const bool is_dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(with_dirs && is_dir)) return;
-    DirEntry entry;
     entry.name = dos_name;
+    entry.long_name.clear();
     if (alias) entry.long_name = host_name;
     entry.size = is_dir ? 0 : static_cast<uint64_t>(st.st_size);
     entry.attr = attributes_of(st);
     entry.time = remember_time(st.st_mtim);
     entry.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    found.push_back(std::move(entry));
+    take(entry);
   };
 
   // One file name, no alias, in a directory not listed yet: the directory
   // is read for that name alone.
   if (!wild && !with_dirs && !names_.is_listed(dir)) {
     const std::string name = name_of_pattern(name_pattern);
-    if (name.empty() || !is_valid_83_name(name)) return found;
+    if (name.empty() || !is_valid_83_name(name)) return expect(0);
     if (name.find('~') == std::string::npos && !names_.has_pins(dir)) {
       const SpellingIndex* index = names_.spelling_index_of(dir);
-      if (index == nullptr) return found;
-      if (auto it = index->first.find(name); it != index->first.end() && it->second.second) {
-        report(name, it->second.first, false);
-      }
-      return found;
+      if (index == nullptr) return expect(0);
+      auto it = index->first.find(name);
+      const bool one = it != index->first.end() && it->second.second;
+      expect(one ? 1 : 0);
+      if (one) report(name, it->second.first, false);
+      return;
     }
   }
 
+  // A listing read this moment stands: read again, it could give no more.
+  const bool listed = names_.is_listed(dir);
   Listing* listing = names_.listing_of(dir, false);
-  if (listing != nullptr && wild && listing->racy) listing = names_.listing_of(dir, true);
-  if (listing == nullptr) return {};
+  if (listing != nullptr && wild && listing->racy && listed) listing = names_.listing_of(dir, true);
+  if (listing == nullptr) return expect(0);
 
   // As on DOS, every directory but the root has the two entries first.
+  std::vector<const char*> dots;
   if (with_dirs && !is_root(*listing)) {
-    for (const std::string dot : {".", ".."}) {
-      if (dos_wildcard_match(name_pattern, dot)) report(dot, dot, false);
+    for (const char* dot : {".", ".."}) {
+      if (dos_wildcard_match(name_pattern, dot)) dots.push_back(dot);
     }
   }
   if (wild) {
-    const std::vector<DirectoryNames::Reported> reported = listing->names.reported();
-    // The entries of a large folder are held once, with no spare room: the
-    // names are matched once, counted, and then reported.
-    std::vector<bool> takes(reported.size());
-    size_t taken = 0;
-    for (size_t i = 0; i < reported.size(); ++i) {
-      takes[i] = pattern_matches(name_pattern, reported[i].dos_name, *reported[i].host_name);
-      taken += takes[i] ? 1 : 0;
-    }
-    found.reserve(found.size() + taken);
-    for (size_t i = 0; i < reported.size(); ++i) {
-      if (takes[i]) report(reported[i].dos_name, *reported[i].host_name, reported[i].alias);
-    }
-  } else if (const std::string name = name_of_pattern(name_pattern); !name.empty()) {
-    if (const std::string* host_name = listing->names.reported_as(name)) {
-      report(name, *host_name, listing->names.aliased(name) != nullptr);
-    }
+    const DirectoryNames& names = listing->names;
+    std::vector<DirectoryNames::Reported> reported = names.reported();
+    // The names are matched once, those taken kept, and then reported.
+    const auto passed = std::remove_if(reported.begin(), reported.end(), [&](DirectoryNames::Reported r) {
+      return !pattern_matches(name_pattern, names.dos_name(r).view(), names.host_name(r));
+    });
+    reported.erase(passed, reported.end());
+    expect(dots.size() + reported.size());
+    for (const char* dot : dots) report(dot, dot, false);
+    for (DirectoryNames::Reported r : reported) report(names.dos_name(r).view(), names.host_name(r), names.alias(r));
+    return;
   }
-  return found;
+  const std::string name = name_of_pattern(name_pattern);
+  const std::optional<std::string_view> host_name = name.empty() ? std::nullopt : listing->names.reported_as(name);
+  expect(dots.size() + (host_name ? 1 : 0));
+  for (const char* dot : dots) report(dot, dot, false);
+  if (host_name) report(name, *host_name, listing->names.aliased(name).has_value());
 }
 
 int PosixFileSystem::get_attributes(std::string_view path, uint8_t* attr) {

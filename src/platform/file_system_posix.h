@@ -20,6 +20,8 @@ class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(HostNames& names) : names_(names) {}
   std::vector<DirEntry> find(std::string_view pattern, uint8_t mask) override;
+  void find_each(std::string_view pattern, uint8_t mask, const std::function<void(size_t count)>& expect,
+                 const std::function<void(DirEntry& entry)>& take) override;
   int get_attributes(std::string_view path, uint8_t* attr) override;
   int set_attributes(std::string_view path, uint8_t attr) override;
   // A mode has no such bit.

@@ -63,10 +63,13 @@ Listing* HostNames::read_listing(const std::string& host_dir, const struct stat&
   // The old listing goes first: a folder of many thousand names is not
   // held twice.
   listings_.erase(host_dir);
-  std::vector<DirectoryNames::Entry> entries;
-  if (!read_entries(host_dir, &entries)) return nullptr;
+  std::optional<DirectoryNames> names;
+  const auto opened = [&] { return &names.emplace(&alias_parts_of(host_dir)); };
+  if (!read_entries(host_dir, opened)) return nullptr;
   spelling_indexes_.erase(host_dir);  // the listing answers from now on
-  Listing fresh{{}, DirectoryNames(&alias_parts_of(host_dir), std::move(entries))};
+  names->listed();
+  Listing fresh{{}, std::move(*names)};
+  names.reset();
   take_stamps(&fresh, st);
   return &listings_.insert_or_assign(host_dir, std::move(fresh)).first->second;
 }
@@ -84,30 +87,61 @@ const SpellingIndex* HostNames::spelling_index_of(const std::string& host_dir) {
 
 namespace {
 
-// Whether a change to the name `upper_name` (in upper case) may change what
-// a resolved path reads: a component of that name, or an alias whose stem
-// the name may share or whose number it may take. Aliases of other stems
-// keep their numbers: their files' names are the ones that move them.
-bool may_read_otherwise(const std::vector<std::string>& components, const std::string& initials,
-                        const std::string& upper_name) {
-  for (const std::string& upper : components) {
-    if (upper == upper_name) return true;
+// Hands `visit` each component of a DOS path, as dos_path_components()
+// gives them, in place.
+template <class Visit>
+void for_each_component(std::string_view dos_path, const Visit& visit) {
+  for (size_t at = 0; at < dos_path.size();) {
+    if (is_dos_separator(dos_path[at])) {
+      ++at;
+      continue;
+    }
+    const size_t start = at;
+    while (at < dos_path.size() && !is_dos_separator(dos_path[at])) ++at;
+    visit(dos_path.substr(start, at - start));
   }
-  if (initials.empty()) return false;
-  return upper_name.empty() || upper_name.find('~') != std::string::npos ||
-         initials.find_first_of(std::string{'_', upper_name[0]}) != std::string::npos;
+}
+
+// As dos_upper() does it.
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the components, each ending in '/', hold `upper`.
+bool has_component(std::string_view components, std::string_view upper) {
+  for (size_t at = 0; at < components.size();) {
+    const size_t end = components.find('/', at);
+    if (components.substr(at, end - at) == upper) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The bit of a name in ResolvedPath::names: a change to a name whose bits
+// a path lacks passes that path over at once.
+uint64_t name_bit(std::string_view name, bool upper) {
+  return uint64_t{1} << ((std::hash<std::string_view>()(name) + (upper ? 0 : 31)) & 63);
 }
 
 }  // namespace
 
-void HostNames::forget_resolved_paths_by(const std::string& host_name) {
-  const std::string upper = dos_upper(host_name);
+// A change to a name drops the paths it may make read otherwise: the path
+// to it, one with a component of that name in any letter case, or one
+// through an alias whose stem the name may share or whose number it may
+// take. Aliases of other stems keep their numbers: their files' names are
+// the ones that move them.
+void HostNames::forget_resolved_paths_by(std::string_view host_name) {
   auto& all = resolved_paths_;
+  if (all.empty()) return;
+  const std::string upper = dos_upper(host_name);
+  const bool any_alias = upper.empty() || upper.find('~') != std::string::npos;
+  const uint64_t bits = name_bit(upper, true) | name_bit(host_name, false);
   for (auto it = all.begin(); it != all.end();) {
-    const ResolvedPath& resolved = it->second;
-    const bool to_it = resolved.path.name == host_name;
-    it = to_it || may_read_otherwise(resolved.components, resolved.alias_initials, upper) ? all.erase(it)
-                                                                                          : std::next(it);
+    const ResolvedPath& r = it->second;
+    bool reads_otherwise = r.through_alias && (any_alias || r.alias_initials.test(static_cast<unsigned char>('_')) ||
+                                               r.alias_initials.test(static_cast<unsigned char>(upper[0])));
+    if (!reads_otherwise && (r.names & bits) != 0) {
+      reads_otherwise = r.path.name == host_name || has_component(r.components, upper);
+    }
+    it = reads_otherwise ? all.erase(it) : std::next(it);
   }
 }
 
@@ -198,24 +232,23 @@ void HostNames::know(const std::string& host_path, const struct stat& st) {
 // name missing from a listing that is only racy can be taken as missing.
 HostNames::Match HostNames::match_component(const std::string& dir, std::string_view component, bool for_new) {
   struct stat st;
-  const std::string name(component);
   // In a file's work the listing, looked at once, answers without a call.
   Listing* listing = nullptr;
   const bool trusted = in_file_ && component != "." && component != "..";
   if (trusted) listing = listing_of(listing_dir(dir), false);
-  if (listing != nullptr ? listing->names.has(name) : ::lstat(join_host_path(dir, component).c_str(), &st) == 0) {
-    return {name, true, {}};
+  if (listing != nullptr ? listing->names.has(component) : ::lstat(join_host_path(dir, component).c_str(), &st) == 0) {
+    return {std::string(component), true, {}};
   }
-  Match out{name, false, dos_upper(component)};
   const std::string key = dos_upper(component);
+  Match out{std::string(component), false, key};
   if (listing == nullptr) listing = listing_of(listing_dir(dir), false);
   for (int attempt = 0; listing != nullptr; ++attempt) {
-    const std::string* hit = listing->names.aliased(key);
-    if (hit == nullptr) hit = listing->names.first_spelling(key);
-    if (hit != nullptr && ((trusted && attempt == 0) || ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0)) {
-      return {*hit, true, {}};
+    std::optional<std::string_view> hit = listing->names.aliased(key);
+    if (!hit) hit = listing->names.first_spelling(key);
+    if (hit && ((trusted && attempt == 0) || ::lstat(join_host_path(dir, *hit).c_str(), &st) == 0)) {
+      return {std::string(*hit), true, {}};
     }
-    if (attempt == 1 || (hit == nullptr && (for_new || !listing->racy))) break;
+    if (attempt == 1 || (!hit && (for_new || !listing->racy))) break;
     listing = listing_of(listing_dir(dir), true);
   }
   if (listing != nullptr) {
@@ -238,12 +271,13 @@ void HostNames::note_added(const std::string& host_path, bool shown) { enter_cha
 // `shown` is 1 or 0 when known, else -1.
 void HostNames::enter_change(const std::string& host_path, bool added, int shown) {
   const size_t slash = host_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  const std::string_view path = host_path;
+  const std::string_view dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string_view name = slash == std::string::npos ? path : path.substr(slash + 1);
   // The paths this change leaves as they read stand as they are.
   forget_resolved_paths_by(name);
-  known_.erase(host_path);
-  spelling_indexes_.erase(dir);
+  if (auto k = known_.find(path); k != known_.end()) known_.erase(k);
+  if (auto index = spelling_indexes_.find(dir); index != spelling_indexes_.end()) spelling_indexes_.erase(index);
   if (auto d = directories_.find(dir); d != directories_.end()) {
     d->second.changed_here = true;
     clock_gettime(CLOCK_REALTIME, &d->second.changed_until);
@@ -314,12 +348,22 @@ HostPath HostNames::resolve_uncached(std::string_view dos_path, bool for_new) {
   dos_path = without_drive(dos_path);
   HostPath out;
   if (!dos_path.empty() && is_dos_separator(dos_path[0])) out.dir.push_back('/');
-  const std::vector<std::string_view> parts = dos_path_components(dos_path);
-  if (parts.empty()) return out;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    out.dir = join_host_path(out.dir, match_component(out.dir, parts[i], false).name);
+  // The components one by one, as dos_path_components() gives them.
+  size_t at = 0;
+  const auto next = [&](std::string_view* component) {
+    while (at < dos_path.size() && is_dos_separator(dos_path[at])) ++at;
+    if (at == dos_path.size()) return false;
+    const size_t start = at;
+    while (at < dos_path.size() && !is_dos_separator(dos_path[at])) ++at;
+    *component = dos_path.substr(start, at - start);
+    return true;
+  };
+  std::string_view part;
+  if (!next(&part)) return out;
+  for (std::string_view following; next(&following); part = following) {
+    out.dir = join_host_path(out.dir, match_component(out.dir, part, false).name);
   }
-  Match last = match_component(out.dir, parts.back(), for_new);
+  Match last = match_component(out.dir, part, for_new);
   out.name = std::move(last.name);
   out.found = last.found;
   out.new_name = std::move(last.new_name);
@@ -329,12 +373,15 @@ HostPath HostNames::resolve_uncached(std::string_view dos_path, bool for_new) {
 HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
   // A name about to be made reads as any other while it names an entry.
   auto& cache = resolved_paths_;
-  const std::string key(dos_path);
-  if (auto it = cache.find(key); it != cache.end()) {
+  if (auto it = cache.find(dos_path); it != cache.end()) {
+    // Its directory looked at in this file's work already: the path stands.
+    if (auto d = directories_.find(it->second.dir); in_file_ && d != directories_.end() && d->second.file == file_) {
+      return it->second.path;
+    }
     const std::string dir = it->second.dir;
     // A look that finds another program's change drops the path.
     if (look_at(dir)) {
-      if (auto again = cache.find(key); again != cache.end()) return again->second.path;
+      if (auto again = cache.find(dos_path); again != cache.end()) return again->second.path;
     }
   }
   if (for_new) return resolve_uncached(dos_path, true);
@@ -349,11 +396,19 @@ HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
     ResolvedPath r;
     r.path = out;
     r.dir = dir;
-    for (std::string_view component : dos_path_components(without_drive(dos_path))) {
-      r.components.push_back(dos_upper(component));
-      if (component.find('~') != std::string_view::npos) r.alias_initials += r.components.back()[0];
-    }
-    cache.emplace(key, std::move(r));
+    for_each_component(without_drive(dos_path), [&](std::string_view component) {
+      const size_t at = r.components.size();
+      r.components.append(component).push_back('/');
+      char* upper = r.components.data() + at;
+      for (size_t i = 0; i < component.size(); ++i) upper[i] = upper_letter(upper[i]);
+      r.names |= name_bit(std::string_view(upper, component.size()), true);
+      if (component.find('~') != std::string_view::npos) {
+        r.through_alias = true;
+        r.alias_initials.set(static_cast<unsigned char>(upper[0]));
+      }
+    });
+    r.names |= name_bit(r.path.name, false);
+    cache.emplace(dos_path, std::move(r));
   }
   return out;
 }

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +105,19 @@ class HostNames {
   struct ResolvedPath {
     HostPath path;
     std::string dir;                      // the directory it ends in
-    std::vector<std::string> components;  // of the DOS path, in upper case
-    std::string alias_initials;           // the first letters of its aliases
+    std::string components;               // of the DOS path, in upper case, each ending in '/'
+
+    bool through_alias = false;
+    std::bitset<256> alias_initials;      // the first letters of its aliases
+    uint64_t names = 0;                   // a bit for each component and for the name it ends in
   };
+  // Host paths and DOS paths are looked up as they are given, uncopied.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  template <class T>
+  using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
   // The last look at a directory, and whether this process changed it
   // since: a change of its times up to `changed_until` is then taken for
   // the process's own.
@@ -133,12 +145,12 @@ class HostNames {
   Listing* read_listing(const std::string& host_dir, const struct stat& st);
   AliasTables& alias_tables();
   void forget_resolved_paths() { resolved_paths_.clear(); }
-  void forget_resolved_paths_by(const std::string& host_name);
+  void forget_resolved_paths_by(std::string_view host_name);
 
   // Directory listings by host path, so that a run over a folder of
   // thousands of lower-case names does not read the folder at every lookup.
-  std::unordered_map<std::string, Listing> listings_;
-  std::unordered_map<std::string, SpellingIndex> spelling_indexes_;
+  ByText<Listing> listings_;
+  ByText<SpellingIndex> spelling_indexes_;
   // Read at first use, with the tables a parent process handed over.
   std::optional<AliasTables> alias_tables_;
   // Paths resolved so far: a module is looked up a dozen times while it is
@@ -148,9 +160,9 @@ class HostNames {
   // alias, whose numbers may move. Another program's change is seen by the
   // directory's times (one made in the same clock tick can go unseen, as
   // between any lookup and its use).
-  std::unordered_map<std::string, ResolvedPath> resolved_paths_;
-  std::unordered_map<std::string, DirectoryState> directories_;
-  std::unordered_map<std::string, struct stat> known_;
+  ByText<ResolvedPath> resolved_paths_;
+  ByText<DirectoryState> directories_;
+  ByText<struct stat> known_;
   uint64_t looks_ = 0;  // counts the looks at directories
   uint64_t file_ = 0;   // counts the files' work begun
   bool in_file_ = false;

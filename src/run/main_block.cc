@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/interruption.h"
 #include "run/command_line.h"
 #include "run/config.h"
+#include "run/file_id_set.h"
 #include "run/messages.h"
 #include "run/option_table.h"
 #include "run/program_search.h"
@@ -57,14 +57,51 @@ char separator_in(std::string_view path) {
   return path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos ? '\\' : '/';
 }
 
-// An operand's list: its files and the heap blocks charged for them. The
-// files are the entries the search found that the list takes, kept where
-// the search left them: a folder of many thousand files is held once.
+// An operand's list: its files and the heap blocks charged for them. Each
+// file keeps what its walk needs, its DOS name and the host name behind an
+// alias in one block of bytes, and its identity: a folder of many thousand
+// files costs a few dozen bytes a file.
 struct FileList {
-  std::vector<DirEntry> files;
+  struct File {
+    uint32_t at = 0;  // its names in `names`
+    uint8_t name_length = 0;
+    uint16_t long_length = 0;
+    FileId id;
+  };
+  std::string names;
+  std::vector<File> files;
+  // The heap blocks charged for them. Their bytes are never written, so
+  // that the host gives the arena's pages only as they are touched.
   std::vector<uint8_t*> nodes;
   bool matched_earlier = false;  // some match was handled by an earlier operand
+
+  // Room for `count` files; the bytes the names take beyond what they touch
+  // are no memory of the run's.
+  void reserve(size_t count) {
+    files.reserve(count);
+    nodes.reserve(count);
+    names.reserve(count * 40);
+  }
+  void add(const DirEntry& entry) {
+    File file;
+    file.at = static_cast<uint32_t>(names.size());
+    file.name_length = static_cast<uint8_t>(entry.name.size());
+    file.long_length = static_cast<uint16_t>(entry.long_name.size());
+    file.id = entry.id;
+    names.append(entry.name).append(entry.long_name);
+    files.push_back(file);
+  }
+  std::string_view name_of(const File& file) const {
+    return std::string_view(names).substr(file.at, file.name_length);
+  }
+  std::string_view long_name_of(const File& file) const {
+    return std::string_view(names).substr(file.at + file.name_length, file.long_length);
+  }
 };
+
+// The entries a search hands over one by one go to the list in batches of
+// this many.
+constexpr size_t kListBatch = 256;
 
 class MainBlock {
  public:
@@ -222,7 +259,7 @@ class MainBlock {
   bool process_tree(const std::string& dir, const std::string& file_pattern, ExitLevel* level) {
     FileId id;
     const bool known = fs_.identify(dir.empty() ? "." : dir, &id) == 0;
-    if (known && !walked_.insert(key_of(id)).second) return false;
+    if (known && !walked_.insert(id)) return false;
     bool matched = process_folder(dir, file_pattern, false, level);
     if (!known) return matched;
     for (const std::string& sub : folders_in(dir)) matched = process_tree(sub, file_pattern, level) || matched;
@@ -262,6 +299,8 @@ class MainBlock {
       end_run_on_error(kDosNotEnoughMemory);
     }
     if (!list.files.empty()) line_open_ = false;
+    // Each file of the list, and the module it is stamped into.
+    handled_.reserve(2 * list.files.size());
     process_list(list, buffer, level);
     heap_.release(buffer.data, TransferBuffer::kSize);
     for (uint8_t* node : list.nodes) heap_.release(node, kListNodeSize);
@@ -294,33 +333,49 @@ class MainBlock {
 
   FileList build_list(const std::string& pattern, ExitLevel* level) {
     FileList list;
-    list.files = fs_.find(pattern, kMaskNormal);
-    write_memory_figures();
+    // The heap's figures as the search leaves it, before any list node.
+    bool figured = false;
+    const auto figures = [&] {
+      if (!figured) write_memory_figures();
+      figured = true;
+    };
     const ListRules rules{[&](const DirEntry& entry, const std::string& ext) {
                             if (!passes_type_filter(ext) || entry.name == kArchiveWorkDir) return false;
                             // A work file left by an interrupted run is never taken for a
                             // module: stamping it would truncate it under its own reading.
                             if (entry.name == kWorkFileName) return false;
-                            if (entry.id == FileId{} || handled_.count(key_of(entry.id)) == 0) return true;
+                            if (entry.id == FileId{} || !handled_.contains(entry.id)) return true;
                             list.matched_earlier = true;
                             return false;
                           },
                           kListThreshold};
-    // Each entry taken moves up over those passed over.
-    list.nodes.reserve(list.files.size());
-    size_t taken = 0;
-    const bool whole = list_files(list.files, heap_, rules, &list.nodes, [&](DirEntry& entry) {
-      DirEntry& slot = list.files[taken++];
-      if (&slot != &entry) slot = std::move(entry);
-    });
-    list.files.erase(list.files.begin() + static_cast<std::ptrdiff_t>(taken), list.files.end());
+    // The entries are taken in the order found, a batch at a time; once the
+    // heap gives no more, the rest are passed over.
+    bool whole = true;
+    std::vector<DirEntry> batch;
+    const auto take_batch = [&] {
+      if (whole) whole = list_files(batch, heap_, rules, &list.nodes, [&](DirEntry& entry) { list.add(entry); });
+      batch.clear();
+    };
+    fs_.find_each(
+        pattern, kMaskNormal,
+        [&](size_t count) {
+          figures();
+          list.reserve(count);
+          batch.reserve(std::min(count, kListBatch));
+        },
+        [&](DirEntry& entry) {
+          if (!whole) return;
+          batch.push_back(entry);
+          if (batch.size() == kListBatch) take_batch();
+        });
+    figures();
+    take_batch();
     if (!whole) {
       show(con_, msg::kListCut);
       // Files were left out: a script must learn it.
       *level = ExitLevel::kNotStamped;
     }
-    // The list is walked from its head, the last entry found coming first.
-    std::reverse(list.files.begin(), list.files.end());
     return list;
   }
 
@@ -343,7 +398,7 @@ class MainBlock {
     ModuleJob job{fs_, con_, options_, lines_, buffer, file, backup_policy()};
     const FileWalk walk{
         msg::kFileStart,
-        [&](const ListedFile& it) { return it.id != FileId{} && !handled_.insert(key_of(it.id)).second; },
+        [&](const ListedFile& it) { return it.id != FileId{} && !handled_.insert(it.id); },
         [&](const ListedFile&, FileOutcome outcome) {
           // Archive handling may be switched off by an earlier archive.
           bool archive = false;
@@ -356,7 +411,7 @@ class MainBlock {
             // The stamped module or new archive is a new file: a later
             // operand must not take it.
             FileId stamped;
-            if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(key_of(stamped));
+            if (fs_.identify(file.dir + file.name + file.ext, &stamped) == 0) handled_.insert(stamped);
             show(con_, msg::kOk);
           }
           // An already stamped module or archive counts as stamped, but its
@@ -365,11 +420,13 @@ class MainBlock {
           // The log of a run that is cut short shows every file it finished.
           con_.flush();
         }};
+    // The list is walked from its head, the last entry found coming first.
+    const size_t count = list.files.size();
     walk_files(
-        job, list.files.size(),
+        job, count,
         [&](size_t i) {
-          const DirEntry& entry = list.files[i];
-          return ListedFile{dir_, entry.name, entry.long_name, entry.id};
+          const FileList::File& file = list.files[count - 1 - i];
+          return ListedFile{dir_, std::string(list.name_of(file)), std::string(list.long_name_of(file)), file.id};
         },
         walk);
   }
@@ -412,15 +469,6 @@ class MainBlock {
   }
 
  private:
-  static std::pair<uint64_t, uint64_t> key_of(const FileId& id) { return {id.device, id.inode}; }
-  // A hash that cannot throw keeps no copy of itself in each entry: a run
-  // over a large folder holds two keys for every file.
-  struct KeyHash {
-    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const noexcept {
-      return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
-    }
-  };
-
   Host& host_;
   FileSystem& fs_;
   Console& con_;
@@ -440,10 +488,9 @@ class MainBlock {
   OutcomeCounts counts_;  // loose files, and the members of archives
   uint64_t archives_ = 0;
   bool line_open_ = false;  // "nothing found" was written and no line end has followed
-  // Two files a module, the one read and the one stamped: a hash set takes
-  // half the memory of a tree.
-  std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> handled_;
-  std::unordered_set<std::pair<uint64_t, uint64_t>, KeyHash> walked_;  // the folders of one tree
+  // Two files a module, the one read and the one stamped.
+  FileIdSet handled_;
+  FileIdSet walked_;  // the folders of one tree
   BackupsMade backups_made_;  // a folder's single backup replaces only these
 };
 

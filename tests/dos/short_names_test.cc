@@ -28,11 +28,12 @@ using Shown = std::vector<std::pair<std::string, std::string>>;  // DOS name, ho
 Shown shown(const DirectoryNames& names) {
   Shown out;
   for (const DirectoryNames::Reported& r : names.reported()) {
-    EXPECT_EQ(r.alias, r.dos_name != dos_upper(*r.host_name)) << r.dos_name;
-    const std::string* reported = names.reported_as(r.dos_name);
-    EXPECT_EQ(reported != nullptr ? *reported : "", *r.host_name) << r.dos_name;
-    EXPECT_EQ(names.dos_name_of(*r.host_name), r.dos_name) << *r.host_name;
-    out.emplace_back(r.dos_name, *r.host_name);
+    const std::string dos(names.dos_name(r).view());
+    const std::string host(names.host_name(r));
+    EXPECT_EQ(names.alias(r), dos != dos_upper(host)) << dos;
+    EXPECT_EQ(names.reported_as(dos).value_or(""), host) << dos;
+    EXPECT_EQ(names.dos_name_of(host), dos) << host;
+    out.emplace_back(dos, host);
   }
   return out;
 }
@@ -210,7 +211,7 @@ TEST(ShortNames, TheFirstSpellingOwnsTheName) {
   EXPECT_EQ(*names.first_spelling("SONG.MOD"), "song.mod");
   names.add("Long Name.mod", true);
   EXPECT_EQ(*names.first_spelling("LONG NAME.MOD"), "Long Name.mod");  // case variants of any name
-  EXPECT_EQ(names.reported_as("LONG NAME.MOD"), nullptr);
+  EXPECT_FALSE(names.reported_as("LONG NAME.MOD"));
 }
 
 struct NewCase {
@@ -247,8 +248,8 @@ TEST(ShortNames, ANamePinnedToItsAliasLeavesItsOwnNameFree) {
   EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
   EXPECT_EQ(*names.aliased("SONG~1.BAK"), "song.bak");
   // SONG.BAK, the backup of SONG.MOD, is still to be made, and then is itself.
-  EXPECT_EQ(names.first_spelling("SONG.BAK"), nullptr);
-  EXPECT_EQ(names.reported_as("SONG.BAK"), nullptr);
+  EXPECT_FALSE(names.first_spelling("SONG.BAK"));
+  EXPECT_FALSE(names.reported_as("SONG.BAK"));
   names.add("SONG.BAK", true);
   EXPECT_EQ(names.dos_name_of("SONG.BAK"), "SONG.BAK");
   EXPECT_EQ(names.dos_name_of("song.bak"), "SONG~1.BAK");
@@ -312,6 +313,102 @@ TEST(ShortNames, PartsAndPinsTravelAsLines) {
   hostile.write_to(&nothing);
   EXPECT_EQ(nothing, "");
 }
+
+}  // namespace
+}  // namespace plix
+namespace plix {
+namespace {
+
+std::string numbered(const char* stem, int n, const char* ext) {
+  return std::string(stem) + " " + std::to_string(n) + ext;
+}
+
+// What each name is shown as, and what each DOS name stands for.
+void expect_same_view(const DirectoryNames& a, const DirectoryNames& b, const std::vector<std::string>& names,
+                      const char* what) {
+  EXPECT_EQ(shown(a), shown(b)) << what;
+  for (const std::string& name : names) {
+    EXPECT_EQ(a.has(name), b.has(name)) << what << ": " << name;
+    EXPECT_EQ(a.dos_name_of(name), b.dos_name_of(name)) << what << ": " << name;
+    EXPECT_EQ(a.first_spelling(dos_upper(name)), b.first_spelling(dos_upper(name))) << what << ": " << name;
+  }
+}
+
+// A listing changed name by name shows what one read afresh (with the same
+// parts) shows: while its block of names grows under the records, while
+// names go and come back, and after the records of those gone are packed.
+struct ChangeCase {
+  const char* what;
+  int listed;   // long names read with the directory, with an 8.3 name beside every third
+  int added;    // then added one by one, the same way
+  int removed;  // then removed from the first on
+  int back;     // then added again
+  int fresh;    // then new names added: one after many removed packs the records
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+class ShortNamesChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ShortNamesChanges, AChangedListingShowsWhatAFreshOneShows) {
+  const ChangeCase& c = GetParam();
+  std::vector<std::string> all;
+  for (int i = 0; i < c.listed + c.added; ++i) {
+    all.push_back(numbered("Ballz Song", i, ".mod"));
+    if (i % 3 == 0) all.push_back("SONG" + std::to_string(i % 1000) + (i % 2 == 0 ? ".xm" : ".XM"));
+  }
+  AliasParts parts;
+  const std::vector<std::string> first(all.begin(), all.begin() + c.listed);
+  DirectoryNames names(&parts, entries_of(first));
+  for (size_t i = first.size(); i < all.size(); ++i) names.add(all[i], true);
+  std::vector<std::string> there(all.begin(), all.end());
+  for (int i = 0; i < c.removed; ++i) names.remove(all[i]);
+  for (int i = 0; i < c.back; ++i) names.add(all[i], true);
+  there.erase(there.begin() + c.back, there.begin() + c.removed);
+  for (int i = 0; i < c.fresh; ++i) {
+    const std::string name = numbered("New Song", i, i % 2 == 0 ? ".mod" : "");
+    names.add(name, true);
+    there.push_back(name);
+    all.push_back(name);
+  }
+  const DirectoryNames fresh(&parts, entries_of(there));
+  expect_same_view(names, fresh, all, c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortNamesChanges,
+    ::testing::Values(ChangeCase{"grown", 3, 400, 0, 0, 0},
+                      ChangeCase{"gone and back", 50, 0, 30, 20, 5},
+                      // More gone than there: the records are packed at the next new name.
+                      ChangeCase{"packed", 100, 2400, 2000, 0, 3},
+                      ChangeCase{"back, then packed", 2500, 0, 2200, 300, 40}));
+
+// The parts a folder's real 8.3 names hold are skipped, whichever comes
+// first: the number goes on to the next one free.
+struct ChainCase {
+  std::vector<std::string> entries;
+  std::vector<std::pair<std::string, std::string>> aliases;  // host name, alias
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.entries[0]; }
+
+class ShortNamesChains : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ShortNamesChains, ARealNameSendsTheNumberOn) {
+  AliasParts parts;
+  const DirectoryNames names(&parts, entries_of(GetParam().entries));
+  for (const auto& [name, alias] : GetParam().aliases) EXPECT_EQ(names.dos_name_of(name), alias) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortNamesChains,
+    ::testing::Values(ChainCase{{"BALLZS~1.MOD", "BALLZS~2", "Ballz Song.mod", "Ballz Tune.mod"},
+                                {{"Ballz Song.mod", "BALLZS~3.MOD"}, {"Ballz Tune.mod", "BALLZT~1.MOD"}}},
+                      ChainCase{{"Ballz Song.mod", "ballzs~1.txt", "Ballzsong two.mod", "BALLZS~3.X"},
+                                {{"Ballz Song.mod", "BALLZS~2.MOD"}, {"Ballzsong two.mod", "BALLZS~4.MOD"}}},
+                      // One stem shows its alias on two files; the third file of it takes its own.
+                      ChainCase{{"a b.mod", "a b.MOD", "a b.m", "AB~2.MOD"},
+                                {{"a b.MOD", "AB~1.MOD"}, {"a b.mod", "AB~3.MOD"}, {"a b.m", "AB~1.M"}}}));
 
 }  // namespace
 }  // namespace plix

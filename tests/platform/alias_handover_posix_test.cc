@@ -16,7 +16,7 @@ using testing::ScopedEnv;
 // One directory's tables: an alias part given to a stem, and a pin.
 AliasParts parts_of(const std::string& stem, const std::string& pinned) {
   AliasParts parts;
-  EXPECT_NE(parts.give({stem, ""}, [](const std::string&) { return false; }), nullptr);
+  EXPECT_TRUE(parts.give({stem, ""}, [](std::string_view) { return false; }));
   parts.pin(pinned, "SONG~1.BAK");
   return parts;
 }
