@@ -13,8 +13,6 @@ namespace {
 constexpr size_t kNameLength = 8;
 constexpr size_t kExtLength = 3;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_name_char(unsigned char c) {
   if (c <= ' ' || c >= 127) return false;
   for (char bad : std::string_view("\"*+,/:;<=>?[\\]|.")) {
@@ -46,7 +44,7 @@ void fill(char* field, size_t length, std::string_view part) {
       for (; i < length; ++i) field[i] = '?';
       return;
     }
-    field[i] = upper(part[i]);
+    field[i] = dos_upper_char(part[i]);
   }
   for (; i < length; ++i) field[i] = ' ';
 }
@@ -91,7 +89,7 @@ bool glob_match(std::string_view pattern, std::string_view name) {
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
       n += char_length(name.substr(n));
-    } else if (p < pattern.size() && upper(pattern[p]) == upper(name[n])) {
+    } else if (p < pattern.size() && dos_upper_char(pattern[p]) == dos_upper_char(name[n])) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -110,7 +108,7 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 
 std::string dos_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = upper(c);
+  for (char& c : out) c = dos_upper_char(c);
   return out;
 }
 

@@ -7,6 +7,7 @@
 namespace plix {
 
 // Upper case as DOS does it: only the letters a to z change.
+inline char dos_upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string dos_upper(std::string_view text);
 
 // A path in its DOS name parts: `dir` up to and including the last '\',

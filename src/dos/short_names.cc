@@ -14,7 +14,6 @@ constexpr size_t kNameLength = 8;
 constexpr size_t kExtLength = 3;
 
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -65,7 +64,7 @@ std::string cleaned(std::string_view part, size_t most) {
     }
     ++i;
     if (c == ' ' || c == '.') continue;
-    out += is_alias_char(c) ? static_cast<char>(is_lower(c) ? c - 'a' + 'A' : c) : '_';
+    out += is_alias_char(c) ? dos_upper_char(c) : '_';
   }
   return out;
 }
@@ -103,7 +102,7 @@ std::string extension_in_case_of(std::string_view ext, std::string_view sample_e
 
 size_t DirectoryNames::upper_hash(std::string_view text) {
   uint64_t h = 14695981039346656037ull;
-  for (char c : text) h = (h ^ static_cast<unsigned char>(to_upper(c))) * 1099511628211ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(dos_upper_char(c))) * 1099511628211ull;
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
@@ -114,7 +113,7 @@ namespace {
 bool upper_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (to_upper(a[i]) != to_upper(b[i])) return false;
+    if (dos_upper_char(a[i]) != dos_upper_char(b[i])) return false;
   }
   return true;
 }
@@ -323,7 +322,7 @@ DirectoryNames::DosName DirectoryNames::dos_name(const Reported& r) const {
   }
   const std::string_view name = name_of(r.entry);
   out.length = static_cast<uint8_t>(std::min(name.size(), out.text.size()));
-  for (size_t i = 0; i < out.length; ++i) out.text[i] = to_upper(name[i]);
+  for (size_t i = 0; i < out.length; ++i) out.text[i] = dos_upper_char(name[i]);
   return out;
 }
 
@@ -337,7 +336,7 @@ std::vector<DirectoryNames::Reported> DirectoryNames::reported() const {
   // By the DOS names, read where they are: an alias as held, any other
   // name in upper case as it is compared.
   const auto letter = [this](const Info& info, size_t i) {
-    return static_cast<unsigned char>(info.alias_length != 0 ? info.alias[i] : to_upper(pool_[info.at + i]));
+    return static_cast<unsigned char>(info.alias_length != 0 ? info.alias[i] : dos_upper_char(pool_[info.at + i]));
   };
   std::sort(out.begin(), out.end(), [&](Reported a, Reported b) {
     const Info& x = infos_[a.entry];

@@ -102,9 +102,6 @@ void for_each_component(std::string_view dos_path, const Visit& visit) {
   }
 }
 
-// As dos_upper() does it.
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether the components, each ending in '/', hold `upper`.
 bool has_component(std::string_view components, std::string_view upper) {
   for (size_t at = 0; at < components.size();) {
@@ -400,7 +397,7 @@ HostPath HostNames::resolve(std::string_view dos_path, bool for_new) {
       const size_t at = r.components.size();
       r.components.append(component).push_back('/');
       char* upper = r.components.data() + at;
-      for (size_t i = 0; i < component.size(); ++i) upper[i] = upper_letter(upper[i]);
+      for (size_t i = 0; i < component.size(); ++i) upper[i] = dos_upper_char(upper[i]);
       r.names |= name_bit(std::string_view(upper, component.size()), true);
       if (component.find('~') != std::string_view::npos) {
         r.through_alias = true;
