@@ -14,8 +14,8 @@ uint64_t FileIdSet::word_of(const FileId& id) const {
 uint64_t FileIdSet::word_of(const FileId& id, bool add) {
   const uint64_t word = word_of(id);
   if (word != 0 || !add || (id.inode >> kInodeBits) != 0 || devices_.size() == kMostDevices) return word;
-  // A device met for the first time: none of its files is in the table.
-  if (std::find(devices_.begin(), devices_.end(), id.device) != devices_.end()) return word;
+  // A word of 0 for an inode that fits: a device met for the first time,
+  // none of whose files is in the table.
   devices_.push_back(id.device);
   return static_cast<uint64_t>(devices_.size()) << kInodeBits | id.inode;
 }

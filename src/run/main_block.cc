@@ -288,12 +288,6 @@ class MainBlock {
 
   FileList build_list(const std::string& pattern, ExitLevel* level) {
     FileList list;
-    // The heap's figures as the search leaves it, before any list node.
-    bool figured = false;
-    const auto figures = [&] {
-      if (!figured) write_memory_figures();
-      figured = true;
-    };
     const ListRules rules{[&](const DirEntry& entry, const std::string& ext) {
                             if (!passes_type_filter(ext) || entry.name == kArchiveWorkDir) return false;
                             // A work file left by an interrupted run is never taken for a
@@ -315,7 +309,9 @@ class MainBlock {
     fs_.find_each(
         pattern, kMaskNormal,
         [&](size_t count) {
-          figures();
+          // The heap's figures as the search leaves it, before any list
+          // node: every search tells its count once, first.
+          write_memory_figures();
           list.reserve(count);
           batch.reserve(std::min(count, kListBatch));
         },
@@ -324,7 +320,6 @@ class MainBlock {
           batch.push_back(entry);
           if (batch.size() == kListBatch) take_batch();
         });
-    figures();
     take_batch();
     if (!whole) {
       show(con_, msg::kListCut);
