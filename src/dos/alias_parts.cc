@@ -12,20 +12,11 @@
 
 namespace plix {
 
-namespace {
-
-size_t text_hash(std::string_view text, uint64_t h) {
-  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
-}  // namespace
-
 size_t AliasParts::key_hash(std::string_view key, bool of_name) {
-  return text_hash(key, of_name ? 0x9E3779B97F4A7C15ull : 14695981039346656037ull);
+  return text_hash(key, false, of_name ? 0x9E3779B97F4A7C15ull : kTextHashBasis);
 }
 
-size_t AliasParts::part_hash_of(uint32_t id) const { return text_hash(held_[id].part_text(), 14695981039346656037ull); }
+size_t AliasParts::part_hash_of(uint32_t id) const { return text_hash(held_[id].part_text()); }
 
 uint32_t AliasParts::find_key(std::string_view key, bool of_name) const {
   return by_key_.find(key_hash(key, of_name), [&](uint32_t id) {
@@ -35,7 +26,7 @@ uint32_t AliasParts::find_key(std::string_view key, bool of_name) const {
 }
 
 uint32_t AliasParts::find_part(std::string_view part) const {
-  return by_part_.find(text_hash(part, 14695981039346656037ull),
+  return by_part_.find(text_hash(part),
                        [&](uint32_t id) { return held_[id].part_text() == part; });
 }
 

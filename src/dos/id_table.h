@@ -6,9 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "dos/dos_names.h"
+
 namespace plix {
+
+// The FNV-1a basis, where a hash of names starts unless a table of two
+// kinds of key starts one kind elsewhere.
+inline constexpr uint64_t kTextHashBasis = 14695981039346656037ull;
+
+// FNV-1a over `text`, in DOS upper case where `upper`, its high bits folded
+// into the low ones that place an id.
+inline size_t text_hash(std::string_view text, bool upper = false, uint64_t h = kTextHashBasis) {
+  for (char c : text) h = (h ^ static_cast<unsigned char>(upper ? dos_upper_char(c) : c)) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
 
 class IdTable {
  public:

@@ -100,11 +100,7 @@ std::string extension_in_case_of(std::string_view ext, std::string_view sample_e
   return out;
 }
 
-size_t DirectoryNames::upper_hash(std::string_view text) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : text) h = (h ^ static_cast<unsigned char>(dos_upper_char(c))) * 1099511628211ull;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
+size_t DirectoryNames::upper_hash(std::string_view text) { return text_hash(text, true); }
 
 size_t DirectoryNames::alias_hash(std::string_view alias) { return upper_hash(alias); }
 
